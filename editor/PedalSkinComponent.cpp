@@ -1,1 +1,230 @@
 #include "editor/PedalSkinComponent.h"
+
+namespace
+{
+constexpr int refreshMilliseconds = 50;
+constexpr float ledSolidProportion = 0.65f;
+constexpr float defaultCoreToGlow = 0.58f;
+constexpr float rimThicknessPerCoreRadius = 0.12f;
+constexpr float thinnestRim = 1.0f;
+constexpr float rimDarkening = 0.625f;
+constexpr float offThreshold = 0.5f;
+
+juce::Colour rimColourFor (juce::Colour core)
+{
+    const auto darken = [] (juce::uint8 channel)
+    { return static_cast<juce::uint8> (static_cast<float> (channel) * rimDarkening); };
+
+    return juce::Colour (darken (core.getRed()), darken (core.getGreen()), darken (core.getBlue()),
+                         core.getAlpha());
+}
+} // namespace
+
+PedalSkinComponent::PedalSkinComponent (PedalDefinition pedalDefinition,
+                                        juce::AudioProcessorValueTreeState& state, juce::String idPrefix)
+    : definition (std::move (pedalDefinition)), apvts (state), parameterIdPrefix (std::move (idPrefix))
+{
+    skinImage = juce::ImageCache::getFromMemory (definition.skinImageData, definition.skinImageSize);
+
+    for (const auto& spec : definition.knobs)
+        addKnob (spec);
+
+    for (const auto& spec : definition.footSwitches)
+        addFootSwitch (spec);
+
+    for (const auto& spec : definition.modeSwitches)
+        addModeSwitch (spec);
+
+    startTimer (refreshMilliseconds);
+}
+
+PedalSkinComponent::~PedalSkinComponent() = default;
+
+void PedalSkinComponent::addKnob (const KnobSpec& spec)
+{
+    const auto radius = definition.knobRadius;
+    auto picture =
+        skinImage.isValid()
+            ? skinImage.getClippedImage ({spec.x - radius, spec.y - radius, 2 * radius, 2 * radius})
+            : juce::Image();
+
+    auto* knob =
+        knobSprites.add (new KnobSprite (std::move (picture), spec.sweepDegrees, spec.offsetDegrees));
+    addAndMakeVisible (knob);
+
+    // The attachment binds nothing when the parameter is missing; the knob then turns on its own.
+    knobAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        apvts, parameterIdPrefix + spec.parameterId, *knob));
+}
+
+void PedalSkinComponent::addFootSwitch (const FootSwitchSpec& spec)
+{
+    auto* area = footSwitchAreas.add (new FootSwitchArea());
+    area->onClick = [this, parameterId = parameterIdPrefix + spec.parameterId]
+    { toggleParameter (parameterId); };
+    addAndMakeVisible (area);
+}
+
+void PedalSkinComponent::addModeSwitch (const ModeSwitchSpec& spec)
+{
+    leverImages.push_back (juce::ImageCache::getFromMemory (spec.imageData, spec.imageSize));
+
+    auto* area = modeSwitchAreas.add (new ModeSwitchArea());
+    area->numPositions = spec.frameCount;
+    area->onChange = [this, parameterId = parameterIdPrefix + spec.parameterId] (int position)
+    { selectChoice (parameterId, position); };
+    addAndMakeVisible (area);
+}
+
+void PedalSkinComponent::toggleParameter (const juce::String& parameterId)
+{
+    if (auto* parameter = apvts.getParameter (parameterId))
+        parameter->setValueNotifyingHost (parameter->getValue() > offThreshold ? 0.0f : 1.0f);
+}
+
+void PedalSkinComponent::selectChoice (const juce::String& parameterId, int position)
+{
+    if (auto* parameter = apvts.getParameter (parameterId))
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (position)));
+        parameter->endChangeGesture();
+    }
+}
+
+const std::atomic<float>* PedalSkinComponent::findRawValue (const juce::String& parameterId) const
+{
+    return apvts.getRawParameterValue (parameterIdPrefix + parameterId);
+}
+
+float PedalSkinComponent::getScale() const
+{
+    return static_cast<float> (getWidth()) / static_cast<float> (definition.skinCrop.getWidth());
+}
+
+juce::Point<float> PedalSkinComponent::toComponent (int skinX, int skinY) const
+{
+    const auto scale = getScale();
+    return {static_cast<float> (skinX - definition.skinCrop.getX()) * scale,
+            static_cast<float> (skinY - definition.skinCrop.getY()) * scale};
+}
+
+juce::Rectangle<int> PedalSkinComponent::squareAround (int skinX, int skinY, int radius) const
+{
+    const auto scale = getScale();
+    const auto r = static_cast<float> (radius);
+    const auto centre = toComponent (skinX, skinY);
+    const auto side = juce::roundToInt ((r + r) * scale);
+
+    return {juce::roundToInt (centre.x - r * scale), juce::roundToInt (centre.y - r * scale), side, side};
+}
+
+juce::Rectangle<int> PedalSkinComponent::toComponent (juce::Rectangle<int> skinArea) const
+{
+    const auto scale = getScale();
+    const auto origin = toComponent (skinArea.getX(), skinArea.getY());
+
+    return {juce::roundToInt (origin.x), juce::roundToInt (origin.y),
+            juce::roundToInt (static_cast<float> (skinArea.getWidth()) * scale),
+            juce::roundToInt (static_cast<float> (skinArea.getHeight()) * scale)};
+}
+
+void PedalSkinComponent::resized()
+{
+    for (size_t i = 0; i < definition.knobs.size(); ++i)
+    {
+        const auto& spec = definition.knobs[i];
+        knobSprites[static_cast<int> (i)]->setBounds (squareAround (spec.x, spec.y, definition.knobRadius));
+    }
+
+    for (size_t i = 0; i < definition.footSwitches.size(); ++i)
+    {
+        const auto& spec = definition.footSwitches[i];
+        footSwitchAreas[static_cast<int> (i)]->setBounds (squareAround (spec.x, spec.y, spec.radius));
+    }
+
+    for (size_t i = 0; i < definition.modeSwitches.size(); ++i)
+        modeSwitchAreas[static_cast<int> (i)]->setBounds (toComponent (definition.modeSwitches[i].hitArea));
+}
+
+PedalSkinComponent::LedOverlay PedalSkinComponent::getLedOverlay (const FootSwitchSpec& spec) const
+{
+    LedOverlay overlay;
+    overlay.centre = toComponent (spec.ledX, spec.ledY);
+    overlay.glowRadius = static_cast<float> (spec.ledGlowRadius) * getScale();
+    overlay.coreRadius = spec.ledRadius >= 1 ? static_cast<float> (spec.ledRadius) * getScale()
+                                             : defaultCoreToGlow * overlay.glowRadius;
+    overlay.rimThickness = juce::jmax (rimThicknessPerCoreRadius * overlay.coreRadius, thinnestRim);
+    return overlay;
+}
+
+juce::Rectangle<int> PedalSkinComponent::getLeverFrameBounds (const ModeSwitchSpec& spec) const
+{
+    return toComponent (spec.frameArea);
+}
+
+void PedalSkinComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    const auto& crop = definition.skinCrop;
+    g.drawImage (skinImage, 0, 0, getWidth(), getHeight(), crop.getX(), crop.getY(), crop.getWidth(),
+                 crop.getHeight());
+
+    for (const auto& spec : definition.footSwitches)
+        paintUnlitLed (g, spec);
+
+    for (size_t i = 0; i < definition.modeSwitches.size(); ++i)
+        paintLever (g, definition.modeSwitches[i], leverImages[i]);
+}
+
+void PedalSkinComponent::paintUnlitLed (juce::Graphics& g, const FootSwitchSpec& spec) const
+{
+    const auto* value = findRawValue (spec.parameterId);
+    if (value == nullptr || value->load() >= offThreshold)
+        return;
+
+    const auto led = getLedOverlay (spec);
+    const auto glow = juce::Colour (spec.ledGlowColour);
+    const auto edge = led.centre.translated (led.glowRadius, 0.0f);
+
+    juce::ColourGradient gradient (glow, led.centre, glow.withAlpha (static_cast<juce::uint8> (0)), edge,
+                                   true);
+    gradient.addColour (ledSolidProportion, glow);
+    g.setGradientFill (gradient);
+    g.fillEllipse (
+        juce::Rectangle<float> (2.0f * led.glowRadius, 2.0f * led.glowRadius).withCentre (led.centre));
+
+    const auto core = juce::Colour (spec.ledColour);
+    if (core.getAlpha() == 0)
+        return;
+
+    const auto coreBounds =
+        juce::Rectangle<float> (2.0f * led.coreRadius, 2.0f * led.coreRadius).withCentre (led.centre);
+    g.setColour (core);
+    g.fillEllipse (coreBounds);
+    g.setColour (rimColourFor (core));
+    g.drawEllipse (coreBounds, led.rimThickness);
+}
+
+void PedalSkinComponent::paintLever (juce::Graphics& g, const ModeSwitchSpec& spec,
+                                     const juce::Image& strip) const
+{
+    const auto* value = findRawValue (spec.parameterId);
+    if (strip.isNull() || value == nullptr)
+        return;
+
+    const auto rounded = juce::roundToInt (value->load());
+    const auto frame = rounded < 0 ? 0 : juce::jmin (rounded, spec.frameCount - 1);
+    const auto destination = getLeverFrameBounds (spec);
+
+    g.drawImage (strip, destination.getX(), destination.getY(), destination.getWidth(),
+                 destination.getHeight(), 0, frame * spec.frameArea.getHeight(), spec.frameArea.getWidth(),
+                 spec.frameArea.getHeight());
+}
+
+void PedalSkinComponent::timerCallback()
+{
+    repaint();
+}

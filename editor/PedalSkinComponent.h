@@ -1,3 +1,72 @@
 #pragma once
 
+#include "definition/PedalDefinition.h"
+#include "editor/FootSwitchArea.h"
+#include "editor/KnobSprite.h"
+#include "editor/ModeSwitchArea.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+/** The whole visible pedal: the cropped skin image stretched over the component, one control per
+    control record of the definition placed over its spot in the image, and the two overlays that
+    depend on parameters (the unlit LED and the lever handle). Those overlays are read afresh on
+    every paint, and the component repaints itself every 50 ms so that they follow any change,
+    the host's automation included. */
+class PedalSkinComponent : public juce::Component, public juce::Timer
+{
+public:
+    /** Where the unlit LED of a foot switch is drawn, in component pixels. */
+    struct LedOverlay
+    {
+        juce::Point<float> centre;
+        float glowRadius = 0.0f;
+        float coreRadius = 0.0f;
+        float rimThickness = 0.0f;
+    };
+
+    PedalSkinComponent (PedalDefinition pedalDefinition, juce::AudioProcessorValueTreeState& state,
+                        juce::String idPrefix);
+    ~PedalSkinComponent() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** Skin pixels to component pixels: component width / crop width. */
+    float getScale() const;
+    LedOverlay getLedOverlay (const FootSwitchSpec& spec) const;
+    juce::Rectangle<int> getLeverFrameBounds (const ModeSwitchSpec& spec) const;
+
+    void timerCallback() override;
+
+private:
+    void addKnob (const KnobSpec& spec);
+    void addFootSwitch (const FootSwitchSpec& spec);
+    void addModeSwitch (const ModeSwitchSpec& spec);
+
+    void toggleParameter (const juce::String& parameterId);
+    void selectChoice (const juce::String& parameterId, int position);
+    const std::atomic<float>* findRawValue (const juce::String& parameterId) const;
+
+    juce::Point<float> toComponent (int skinX, int skinY) const;
+    juce::Rectangle<int> squareAround (int skinX, int skinY, int radius) const;
+    juce::Rectangle<int> toComponent (juce::Rectangle<int> skinArea) const;
+
+    void paintUnlitLed (juce::Graphics& g, const FootSwitchSpec& spec) const;
+    void paintLever (juce::Graphics& g, const ModeSwitchSpec& spec, const juce::Image& strip) const;
+
+    PedalDefinition definition;
+    juce::AudioProcessorValueTreeState& apvts;
+    juce::String parameterIdPrefix;
+    juce::Image skinImage;
+    juce::OwnedArray<KnobSprite> knobSprites;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> knobAttachments;
+    juce::OwnedArray<FootSwitchArea> footSwitchAreas;
+    juce::OwnedArray<ModeSwitchArea> modeSwitchAreas;
+    std::vector<juce::Image> leverImages;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalSkinComponent)
+};

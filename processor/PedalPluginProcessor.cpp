@@ -1,5 +1,7 @@
 #include "processor/PedalPluginProcessor.h"
 
+#include "editor/PedalPluginEditor.h"
+
 namespace
 {
 constexpr int parameterVersionHint = 1;
@@ -105,7 +107,7 @@ bool PedalPluginProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* PedalPluginProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PedalPluginEditor (*this);
 }
 
 bool PedalPluginProcessor::hasEditor() const
