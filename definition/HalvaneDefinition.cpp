@@ -11,9 +11,9 @@ constexpr float knobSweepDegrees = 300.0f;
 std::vector<KnobSpec> makeKnobs()
 {
     return {
-        { "field", 245, 210, knobSweepDegrees, 0.0f },     { "current", 432, 210, knobSweepDegrees, 0.0f },
-        { "flux", 625, 210, knobSweepDegrees, 0.0f },      { "induction", 817, 211, knobSweepDegrees, 0.0f },
-        { "mix", 1010, 211, knobSweepDegrees, 0.0f },
+        {"field", 245, 210, knobSweepDegrees, 0.0f}, {"current", 432, 210, knobSweepDegrees, 0.0f},
+        {"flux", 625, 210, knobSweepDegrees, 0.0f},  {"induction", 817, 211, knobSweepDegrees, 0.0f},
+        {"mix", 1010, 211, knobSweepDegrees, 0.0f},
     };
 }
 
@@ -37,8 +37,8 @@ ModeSwitchSpec makeModeSwitch()
 {
     ModeSwitchSpec spec;
     spec.parameterId = "mode";
-    spec.hitArea = { 900, 335, 210, 126 };
-    spec.frameArea = { 900, 335, 100, 130 };
+    spec.hitArea = {900, 335, 210, 126};
+    spec.frameArea = {900, 335, 100, 130};
     spec.imageData = BinaryData::lever_png;
     spec.imageSize = BinaryData::lever_pngSize;
     spec.frameCount = 3;
@@ -48,13 +48,13 @@ ModeSwitchSpec makeModeSwitch()
 std::vector<ParameterSpec> makeParameters()
 {
     return {
-        { "field", "Field", 0.5f, false, {} },
-        { "current", "Current", 0.5f, false, {} },
-        { "flux", "Flux", 0.5f, false, {} },
-        { "induction", "Induction", 0.5f, false, {} },
-        { "mix", "Mix", 0.5f, false, {} },
-        { "mode", "Mode", 0.0f, false, juce::StringArray { "Coil", "Dynamo", "Generator" } },
-        { "active", "Active", 1.0f, true, {} },
+        {"field", "Field", 0.5f, false, {}},
+        {"current", "Current", 0.5f, false, {}},
+        {"flux", "Flux", 0.5f, false, {}},
+        {"induction", "Induction", 0.5f, false, {}},
+        {"mix", "Mix", 0.5f, false, {}},
+        {"mode", "Mode", 0.0f, false, juce::StringArray{"Coil", "Dynamo", "Generator"}},
+        {"active", "Active", 1.0f, true, {}},
     };
 }
 } // namespace
@@ -66,11 +66,11 @@ PedalDefinition makeDefinition()
     definition.name = "Halvane";
     definition.skinImageData = BinaryData::skin_png;
     definition.skinImageSize = BinaryData::skin_pngSize;
-    definition.skinCrop = { 65, 15, 1120, 1190 };
+    definition.skinCrop = {65, 15, 1120, 1190};
     definition.knobRadius = 61;
     definition.knobs = makeKnobs();
-    definition.footSwitches = { makeFootSwitch() };
-    definition.modeSwitches = { makeModeSwitch() };
+    definition.footSwitches = {makeFootSwitch()};
+    definition.modeSwitches = {makeModeSwitch()};
     definition.editorWidth = 640;
     definition.parameters = makeParameters();
     definition.activeParameterId = "active";

@@ -68,31 +68,52 @@ int wrapTap (int index, int length) noexcept
 }
 } // namespace
 
-const std::array<ModeVoicing, HalvaneDSP::numModes> HalvaneDSP::modeVoicings { {
+const std::array<ModeVoicing, HalvaneDSP::numModes> HalvaneDSP::modeVoicings{{
     // Coil
-    { 2,
-      { 6.0f, 6.0f, 0.0f, 0.0f, 0.0f, 0.0f },
-      { 0.0f, 0.45f, 0.0f, 0.0f, 0.0f, 0.0f },
-      { 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f },
-      { -0.85f, 0.85f, 0.0f, 0.0f, 0.0f, 0.0f },
-      200.0f, 0.002f, 0.5f, 2.83f, 0.22f, 5500.0f, 0.30f, 0.0f },
+    {2,
+     {6.0f, 6.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {0.0f, 0.45f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+     {-0.85f, 0.85f, 0.0f, 0.0f, 0.0f, 0.0f},
+     200.0f,
+     0.002f,
+     0.5f,
+     2.83f,
+     0.22f,
+     5500.0f,
+     0.30f,
+     0.0f},
     // Dynamo
-    { 4,
-      { 7.0f, 7.0f, 10.5f, 10.5f, 0.0f, 0.0f },
-      { 0.0f, 0.5f, 0.25f, 0.75f, 0.0f, 0.0f },
-      { 1.0f, 1.0f, 1.07f, 1.07f, 0.0f, 0.0f },
-      { -0.95f, 0.95f, -0.45f, 0.45f, 0.0f, 0.0f },
-      400.0f, 0.003f, 2.0f, 11.3f, 0.32f, 8000.0f, 0.40f, 0.0f },
+    {4,
+     {7.0f, 7.0f, 10.5f, 10.5f, 0.0f, 0.0f},
+     {0.0f, 0.5f, 0.25f, 0.75f, 0.0f, 0.0f},
+     {1.0f, 1.0f, 1.07f, 1.07f, 0.0f, 0.0f},
+     {-0.95f, 0.95f, -0.45f, 0.45f, 0.0f, 0.0f},
+     400.0f,
+     0.003f,
+     2.0f,
+     11.3f,
+     0.32f,
+     8000.0f,
+     0.40f,
+     0.0f},
     // Generator
-    { 6,
-      { 7.0f, 7.0f, 10.5f, 10.5f, 14.0f, 14.0f },
-      { 0.0f, 0.5f, 0.333f, 0.833f, 0.667f, 0.167f },
-      { 1.0f, 1.0f, 1.09f, 1.09f, 0.91f, 0.91f },
-      { -1.0f, 1.0f, -0.6f, 0.6f, -0.25f, 0.25f },
-      600.0f, 0.0043f, 4.5f, 29.7f, 0.40f, 10500.0f, 0.45f, 1.0f },
-} };
+    {6,
+     {7.0f, 7.0f, 10.5f, 10.5f, 14.0f, 14.0f},
+     {0.0f, 0.5f, 0.333f, 0.833f, 0.667f, 0.167f},
+     {1.0f, 1.0f, 1.09f, 1.09f, 0.91f, 0.91f},
+     {-1.0f, 1.0f, -0.6f, 0.6f, -0.25f, 0.25f},
+     600.0f,
+     0.0043f,
+     4.5f,
+     29.7f,
+     0.40f,
+     10500.0f,
+     0.45f,
+     1.0f},
+}};
 
-const std::array<float, HalvaneDSP::numModes> HalvaneDSP::modeOutputGain { 1.0f, 0.74f, 0.75f };
+const std::array<float, HalvaneDSP::numModes> HalvaneDSP::modeOutputGain{1.0f, 0.74f, 0.75f};
 
 void HalvaneDSP::prepare (double newSampleRate)
 {
@@ -137,7 +158,7 @@ void HalvaneDSP::setParameter (int index, float value)
 int HalvaneDSP::selectMode (float slotValue) noexcept
 {
     const float nearest = std::nearbyint (slotValue); // the default rounding mode: halves to even
-    if (! (nearest >= 1.0f))
+    if (!(nearest >= 1.0f))
         return 0; // also a value that is not a number
     return nearest >= 2.0f ? 2 : 1;
 }
@@ -229,7 +250,8 @@ void HalvaneDSP::process (juce::AudioBuffer<float>& buffer)
 
 void HalvaneDSP::takeParameters()
 {
-    Smoother* smoothers[] = { &fieldSmoother, &currentSmoother, &fluxSmoother, &inductionSmoother, &mixSmoother };
+    Smoother* smoothers[] = {&fieldSmoother, &currentSmoother, &fluxSmoother, &inductionSmoother,
+                             &mixSmoother};
 
     for (size_t i = 0; i < std::size (smoothers); ++i)
     {
@@ -244,7 +266,7 @@ void HalvaneDSP::takeParameters()
 
 HalvaneDSP::BlockConstants HalvaneDSP::makeBlockConstants (const ModeVoicing& voicing, int mode) const
 {
-    BlockConstants k {};
+    BlockConstants k{};
     k.fs = static_cast<float> (sampleRate);
     k.dt = 1.0f / k.fs;
     k.emphasisCoeff = 1.0f - std::exp (-emphasisCornerRadians / k.fs);
@@ -367,7 +389,7 @@ void HalvaneDSP::advanceModulation (const ModeVoicing& voicing, const BlockConst
     previousField = h;
 
     // One step of semi-implicit Euler on the coupled ring.
-    std::array<float, maxVoices> u {};
+    std::array<float, maxVoices> u{};
     for (size_t r = 0; r < n; ++r)
     {
         float sum = 0.0f;
@@ -395,7 +417,8 @@ void HalvaneDSP::advanceModulation (const ModeVoicing& voicing, const BlockConst
         const float fieldFlux = area * h * shape;
         const float shapeChange = twoPi * rate * voicing.rateRatio[v] * oscVelocity[v];
         const float fluxChange =
-            shapeChange * ((1.0f - shapeRaw * shapeRaw) * shapeDrive / shapeNormaliser * h) + shape * fieldSlope;
+            shapeChange * ((1.0f - shapeRaw * shapeRaw) * shapeDrive / shapeNormaliser * h) +
+            shape * fieldSlope;
         const float inducedVoltage = fluxChange * (-turns * area);
         coilCurrent[v] += (inducedVoltage - coilCurrent[v] * resistance) * k.dt / inductance;
         coilFlux[v] = coilCurrent[v] * inductance / turns + fieldFlux;
@@ -431,7 +454,7 @@ HalvaneDSP::VoiceSums HalvaneDSP::runVoices (const ModeVoicing& voicing, const B
     for (int voice = 0; voice < voicing.voiceCount; ++voice)
     {
         const float weight = voiceWeight (voice, k.halfVoiceCount, induction);
-        if (! (weight > 0.0f))
+        if (!(weight > 0.0f))
             continue;
 
         const size_t v = static_cast<size_t> (voice);
@@ -452,7 +475,8 @@ HalvaneDSP::VoiceSums HalvaneDSP::runVoices (const ModeVoicing& voicing, const B
         const float value = interpolateCubic (y0, y1, y2, y3, frac);
 
         // The band limit of a bucket-brigade line clocked for this delay.
-        const float corner = std::min (k.bandLimitHz, bucketStages / ((ms + ms) * 0.001f) * bucketCornerFactor);
+        const float corner =
+            std::min (k.bandLimitHz, bucketStages / ((ms + ms) * 0.001f) * bucketCornerFactor);
         const float a = std::exp (corner * -twoPi / k.fs);
         toneStage1[v] += (value - toneStage1[v]) * (1.0f - a);
         toneStage2[v] += (toneStage1[v] - toneStage2[v]) * (1.0f - a);
@@ -475,18 +499,22 @@ HalvaneDSP::VoiceSums HalvaneDSP::runVoices (const ModeVoicing& voicing, const B
     return sums;
 }
 
+float HalvaneDSP::saturateCore (float field, float softness) noexcept
+{
+    // Langevin core: H = field x 1000, M = Ms L(H / a), scaled back to unity small-signal gain.
+    const float drive = field * 1000.0f / softness;
+    const float scale = softness * 3.0f / coreScale;
+    return scale * (langevin (drive) * saturationMagnetisation);
+}
+
 void HalvaneDSP::runCores (const BlockConstants& k, const VoiceSums& sums, float flux)
 {
     const float level = k.outputGainBase / std::sqrt (std::max (sums.weightSquareSum, 1.0f));
     wetAverage = sums.wetSum / std::max (sums.weightSum, 1.0f);
 
-    // Langevin core: H = level x sum x 1000, M = Ms L(H / a), scaled back to unity small-signal gain.
     const float softness = ((1.0f - flux) * 2.5f * (1.0f - flux) + 0.12f) * 1000.0f;
-    const float driveLeft = level * sums.sumLeft * 1000.0f / softness;
-    const float driveRight = level * sums.sumRight * 1000.0f / softness;
-    const float coreGain = softness * 3.0f / coreScale;
-    const float targetLeft = coreGain * (langevin (driveLeft) * saturationMagnetisation);
-    const float targetRight = coreGain * (langevin (driveRight) * saturationMagnetisation);
+    const float targetLeft = saturateCore (level * sums.sumLeft, softness);
+    const float targetRight = saturateCore (level * sums.sumRight, softness);
 
     coreLeft += (targetLeft - coreLeft) * k.toneCoeff;
     coreRight += (targetRight - coreRight) * k.toneCoeff;

@@ -69,6 +69,10 @@ public:
     /** The Langevin function L(z) = coth z - 1/z, with its series near 0. */
     static float langevin (float z) noexcept;
 
+    /** The magnetic core's output for a field (level x voice sum) and a softness: unity gain
+        for small fields, approaching +-0.003 x softness when driven hard. */
+    static float saturateCore (float field, float softness) noexcept;
+
 private:
     friend class HalvaneDSPProbe;
 
@@ -117,21 +121,21 @@ private:
     std::vector<float> delayLine;
     int delayLength = 0;
     int writeIndex = 0;
-    std::array<float, maxVoices> oscPosition {};
-    std::array<float, maxVoices> oscVelocity {};
-    std::array<std::array<float, maxVoices>, maxVoices> couplingInverse {};
+    std::array<float, maxVoices> oscPosition{};
+    std::array<float, maxVoices> oscVelocity{};
+    std::array<std::array<float, maxVoices>, maxVoices> couplingInverse{};
     int appliedMode = -1;
     float inputLowpass = 0.0f;
     float inputEnvelope = 0.0f;
     float wetAverage = 0.0f;
-    std::array<float, maxVoices> toneStage1 {};
-    std::array<float, maxVoices> toneStage2 {};
-    std::array<float, maxVoices> voiceEnvelope {};
-    std::array<float, maxVoices> deemphasisState {};
+    std::array<float, maxVoices> toneStage1{};
+    std::array<float, maxVoices> toneStage2{};
+    std::array<float, maxVoices> voiceEnvelope{};
+    std::array<float, maxVoices> deemphasisState{};
     float coreLeft = 0.0f;
     float coreRight = 0.0f;
-    std::array<float, maxVoices> coilCurrent {};
-    std::array<float, maxVoices> coilFlux {};
+    std::array<float, maxVoices> coilCurrent{};
+    std::array<float, maxVoices> coilFlux{};
     float previousField = -1.0f;
     float driftPhaseA = 0.0f;
     float driftPhaseB = 0.3f;
@@ -140,7 +144,7 @@ private:
     Smoother fluxSmoother;
     Smoother inductionSmoother;
     Smoother mixSmoother;
-    std::array<float, numParameters> parameterSlots { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 1.0f };
+    std::array<float, numParameters> parameterSlots{0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 1.0f};
     bool snapPending = true;
 
     // Caches of values that only change with their inputs; recomputing them from the same

@@ -6,13 +6,13 @@ namespace
 {
 constexpr int parameterVersionHint = 1;
 constexpr float continuousStep = 0.001f;
-const juce::Identifier stateType { "STATE" };
+const juce::Identifier stateType{"STATE"};
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& spec)
 {
-    const juce::ParameterID parameterId { spec.id, parameterVersionHint };
+    const juce::ParameterID parameterId{spec.id, parameterVersionHint};
 
-    if (! spec.choices.isEmpty())
+    if (!spec.choices.isEmpty())
         return std::make_unique<juce::AudioParameterChoice> (parameterId, spec.name, spec.choices,
                                                              static_cast<int> (spec.defaultValue));
 
@@ -20,7 +20,8 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& 
         return std::make_unique<juce::AudioParameterBool> (parameterId, spec.name, spec.defaultValue > 0.5f);
 
     return std::make_unique<juce::AudioParameterFloat> (
-        parameterId, spec.name, juce::NormalisableRange<float> (0.0f, 1.0f, continuousStep, 1.0f), spec.defaultValue);
+        parameterId, spec.name, juce::NormalisableRange<float> (0.0f, 1.0f, continuousStep, 1.0f),
+        spec.defaultValue);
 }
 } // namespace
 
@@ -32,15 +33,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (const
     for (const auto& spec : definition.parameters)
         parameters.push_back (makeParameter (spec));
 
-    return { parameters.begin(), parameters.end() };
+    return {parameters.begin(), parameters.end()};
 }
 
 PedalPluginProcessor::PedalPluginProcessor (PedalDefinition def)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, stateType, createParameterLayout (def)),
-      definition (std::move (def)),
+      apvts (*this, nullptr, stateType, createParameterLayout (def)), definition (std::move (def)),
       engine (definition.createDSP())
 {
     parameterValues.reserve (definition.parameters.size());
@@ -69,7 +69,7 @@ void PedalPluginProcessor::releaseResources() {}
 bool PedalPluginProcessor::isActive() const noexcept
 {
     // A value that is not a number counts as on.
-    return activeValue == nullptr || ! (activeValue->load (std::memory_order_relaxed) < 0.5f);
+    return activeValue == nullptr || !(activeValue->load (std::memory_order_relaxed) < 0.5f);
 }
 
 void PedalPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -81,11 +81,12 @@ void PedalPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     for (int channel = inputChannels; channel < outputChannels; ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
 
-    if (! isActive())
+    if (!isActive())
         return;
 
     for (size_t index = 0; index < parameterValues.size(); ++index)
-        engine->setParameter (static_cast<int> (index), parameterValues[index]->load (std::memory_order_relaxed));
+        engine->setParameter (static_cast<int> (index),
+                              parameterValues[index]->load (std::memory_order_relaxed));
 
     engine->process (buffer);
 }
