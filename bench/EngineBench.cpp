@@ -1,3 +1,91 @@
+// Engine cost per mode: 512-frame stereo blocks at 48 kHz, parameters handed over before every
+// block as the processor does. Reports nanoseconds per stereo frame and the real-time factor
+// (seconds of audio processed per second of CPU).
+#include "engine/HalvaneDSP.h"
+
 #include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int sourceBlocks = 64;
+
+juce::AudioBuffer<float> makeMusic()
+{
+    juce::AudioBuffer<float> source (2, blockSize * sourceBlocks);
+    juce::Random random (1234);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < source.getNumSamples(); ++i)
+        {
+            const double t = i / sampleRate;
+            const double tone = 0.3 * std::sin (2.0 * M_PI * 220.0 * t + c) + 0.2 * std::sin (2.0 * M_PI * 331.0 * t)
+                                + 0.1 * std::sin (2.0 * M_PI * 1250.0 * t);
+            source.setSample (c, i, static_cast<float> (tone * (0.6 + 0.4 * std::sin (2.0 * M_PI * 2.0 * t)))
+                                        + (random.nextFloat() - 0.5f) * 0.01f);
+        }
+    return source;
+}
+
+void processMode (benchmark::State& state)
+{
+    const auto mode = static_cast<float> (state.range (0));
+    const float settings[] = { 0.5f, 0.5f, 0.5f, 1.0f, 0.5f, mode, 1.0f };
+
+    const auto source = makeMusic();
+    juce::AudioBuffer<float> block (2, blockSize);
+    HalvaneDSP engine;
+    engine.prepare (sampleRate);
+
+    int position = 0;
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, source, c, position * blockSize, blockSize);
+        position = (position + 1) % sourceBlocks;
+
+        for (int index = 0; index < 7; ++index)
+            engine.setParameter (index, settings[index]);
+        engine.process (block);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    const auto frames = static_cast<double> (state.iterations()) * blockSize;
+    state.counters["ns_per_frame"] = benchmark::Counter (frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_x"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsRate);
+}
+/** The library calls one frame of a mode must make, on arguments of the sizes the engine sees:
+    the floor under the engine's cost. */
+void libraryFloor (benchmark::State& state)
+{
+    const int voices = 2 + 2 * static_cast<int> (state.range (0));
+    const bool drift = state.range (0) == 2;
+    float x = 0.1f;
+
+    for (auto _ : state)
+    {
+        for (int frame = 0; frame < blockSize; ++frame)
+        {
+            x = x < 0.9f ? x + 1e-4f : 0.1f;
+            float sink = std::tanh (x) + std::pow (x + 0.003f, -0.25f) + std::sqrt (x);
+            sink += std::tanh (x * 2.0f) + std::tanh (x * 3.0f);
+            for (int v = 0; v < voices; ++v)
+                sink += std::tanh (0.9f * x + static_cast<float> (v)) + std::exp (-x * static_cast<float> (v + 1))
+                        + std::pow (x * 0.01f + 0.0015f, 0.33333334f);
+            if (drift)
+                sink += std::sin (x * 6.2831855f) + std::sin (x * 3.0f);
+            benchmark::DoNotOptimize (sink);
+        }
+    }
+
+    const auto frames = static_cast<double> (state.iterations()) * blockSize;
+    state.counters["ns_per_frame"] = benchmark::Counter (frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK (libraryFloor)->Arg (0)->Arg (1)->Arg (2)->ArgName ("mode")->Unit (benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK (processMode)->Arg (0)->Arg (1)->Arg (2)->ArgName ("mode")->Unit (benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 BENCHMARK_MAIN();
