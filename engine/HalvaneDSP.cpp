@@ -230,7 +230,11 @@ void HalvaneDSP::process (juce::AudioBuffer<float>& buffer)
         const float dryLeft = left[i];
         const float dryRight = right != nullptr ? right[i] : 0.0f;
         const float monoInput = right != nullptr ? (dryRight + dryLeft) * 0.5f : dryLeft;
-        writeInput (voicing, k, flux, monoInput);
+        // A non-finite sample from upstream would stay in the line, the envelopes and the
+        // feedback for good; it enters as silence instead. The channels are tested, not their
+        // sum: two large finite samples may add up to infinity, and those pass as they are.
+        const bool inputIsFinite = std::isfinite (dryLeft) && std::isfinite (dryRight);
+        writeInput (voicing, k, flux, inputIsFinite ? monoInput : 0.0f);
 
         const VoiceSums sums = runVoices (voicing, k, induction);
         runCores (k, sums, flux);
@@ -427,11 +431,7 @@ void HalvaneDSP::advanceModulation (const ModeVoicing& voicing, const BlockConst
 
 void HalvaneDSP::writeInput (const ModeVoicing& voicing, const BlockConstants& k, float flux, float input)
 {
-    // A non-finite sample from upstream would stay in the line, the envelopes and the feedback
-    // for good; it enters as silence instead.
-    const float in = std::isfinite (input) ? input : 0.0f;
-
-    const float y = std::tanh (flux * voicing.feedbackAmount * wetAverage + in);
+    const float y = std::tanh (flux * voicing.feedbackAmount * wetAverage + input);
 
     inputLowpass += (y - inputLowpass) * k.emphasisCoeff;
     const float emphasised = y * 1.5f - inputLowpass * 0.5f;
