@@ -1,0 +1,116 @@
+#include "HostStream.h"
+#include "ProcessorFixture.h"
+#include "StateBytes.h"
+#include "TestSignal.h"
+#include "support/RealtimeGuard.h"
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int announcedBlock = 256;
+constexpr int minimumBlocks = 400;
+constexpr int minimumRestores = 5;
+
+/** A host's message thread: changes every knob and restores states in the given mode until
+    told to stop. The states are made before it starts; restoring them allocates, here. */
+class ControlThread
+{
+public:
+    ControlThread (PedalPluginProcessor& processorToControl, float mode) : processor (processorToControl)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            const float knob = 0.15f + 0.2f * static_cast<float> (i);
+            states.push_back (StateBytes::wrapElement (
+                PedalSettings{knob, 1.0f - knob, knob, knob, 1.0f - knob, mode, 1.0f}.toStateElement()));
+        }
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~ControlThread()
+    {
+        stopRequested = true;
+        thread.join();
+    }
+
+    int restoresDone() const { return restores.load(); }
+
+private:
+    void run()
+    {
+        std::mt19937 random (17);
+        std::uniform_real_distribution<float> normalised (0.0f, 1.0f);
+        const char* knobs[] = {"field", "current", "flux", "induction", "mix"};
+        for (size_t round = 0; !stopRequested.load(); ++round)
+        {
+            for (const auto* id : knobs)
+                processor.apvts.getParameter (id)->setValueNotifyingHost (normalised (random));
+
+            const auto& state = states[round % states.size()];
+            processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+            ++restores;
+            std::this_thread::yield();
+        }
+    }
+
+    PedalPluginProcessor& processor;
+    std::vector<juce::MemoryBlock> states;
+    std::atomic<bool> stopRequested{false};
+    std::atomic<int> restores{0};
+    std::thread thread;
+};
+} // namespace
+
+class RealtimeSafety : public ProcessorFixture, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocksWhileAnotherThreadChangesEverything)
+{
+    const auto mode = static_cast<float> (GetParam());
+    PedalSettings{0.5f, 0.5f, 0.5f, 0.5f, 0.5f, mode, 1.0f}.applyTo (processor);
+    processor.prepareToPlay (rate, announcedBlock);
+    const auto source = TestSignal::make (2, announcedBlock * 2, TestSignal::music (rate));
+    juce::AudioBuffer<float> stream (2, announcedBlock * 2);
+    const int sizes[] = {announcedBlock, 1, 0, 2 * announcedBlock, 37};
+
+    ControlThread control (processor, mode);
+    int blocks = 0;
+    RealtimeGuard guard;
+    for (; blocks < minimumBlocks || control.restoresDone() < minimumRestores; ++blocks)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            stream.copyFrom (channel, 0, source, channel, 0, source.getNumSamples());
+        HostStream::playBlock (processor, stream, 0, sizes[blocks % std::size (sizes)]);
+    }
+    const int allocations = guard.allocations();
+    const int locks = guard.locks();
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
+    EXPECT_EQ (PedalSettings::readFrom (processor).mode, mode);
+    EXPECT_TRUE (TestSignal::allFinite (stream));
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryMode, RealtimeSafety, ::testing::Values (0, 1, 2),
+                          [] (const auto& info) {
+                              return std::string (std::array{"Coil", "Dynamo", "Generator"}[info.param]);
+                          });
+
+// The zero counts above mean something only if the guard sees what happens on this thread.
+TEST (RealtimeGuardInThisProgram, CountsAnAllocationAndALock)
+{
+    std::mutex mutex;
+    RealtimeGuard guard;
+    auto* p = new int (3);
+    delete p;
+    std::lock_guard<std::mutex> lock (mutex);
+    EXPECT_EQ (guard.allocations(), 1);
+    EXPECT_EQ (guard.locks(), 1);
+}
