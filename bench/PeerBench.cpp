@@ -33,7 +33,7 @@ struct Settings
 
 std::int64_t threadCpuNanoseconds()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<std::int64_t> (now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
@@ -52,8 +52,8 @@ std::unique_ptr<juce::AudioProcessor> makeHalvane (int mode)
     auto& parameters = dynamic_cast<PedalPluginProcessor&> (*processor).apvts;
 
     // Every voice sounding (Induction full) and only the wet signal, to match the peer's setting.
-    const std::pair<const char*, float> values[] = { { "mix", 1.0f }, { "induction", 1.0f },
-                                                     { "mode", static_cast<float> (mode) } };
+    const std::pair<const char*, float> values[] = {
+        {"mix", 1.0f}, {"induction", 1.0f}, {"mode", static_cast<float> (mode)}};
     for (const auto& [id, value] : values)
     {
         auto* parameter = parameters.getParameter (id);
@@ -68,7 +68,8 @@ Contender halvaneContender (int mode, const juce::String& modeName)
 {
     auto processor = std::shared_ptr<juce::AudioProcessor> (makeHalvane (mode));
 
-    return { "Halvane " + modeName.toStdString(), [processor] (const juce::AudioBuffer<float>& music) {
+    return {"Halvane " + modeName.toStdString(), [processor] (const juce::AudioBuffer<float>& music)
+            {
                 juce::AudioBuffer<float> block (2, blockFrames);
                 juce::MidiBuffer midi;
                 std::int64_t spent = 0;
@@ -86,7 +87,7 @@ Contender halvaneContender (int mode, const juce::String& modeName)
 
                 processor->releaseResources();
                 return spent;
-            } };
+            }};
 }
 
 Contender peerContender()
@@ -96,7 +97,8 @@ Contender peerContender()
     peer->setControl ("amount", 1.0f); // wet level
     peer->setControl ("dry", 0.0f);
 
-    return { "Calf Multi Chorus (6 voices, wet only)", [peer] (const juce::AudioBuffer<float>& music) {
+    return {"Calf Multi Chorus (6 voices, wet only)", [peer] (const juce::AudioBuffer<float>& music)
+            {
                 juce::AudioBuffer<float> out (2, blockFrames);
                 std::int64_t spent = 0;
                 double energy = 0.0;
@@ -115,10 +117,11 @@ Contender peerContender()
                 }
 
                 peer->deactivate();
-                if (! (energy > 0.0))
-                    throw std::runtime_error ("the peer chorus produced silence; its ports are not set up right");
+                if (!(energy > 0.0))
+                    throw std::runtime_error (
+                        "the peer chorus produced silence; its ports are not set up right");
                 return spent;
-            } };
+            }};
 }
 
 double median (std::vector<double> values)
@@ -140,8 +143,8 @@ void printTable (const std::vector<Contender>& contenders, const std::vector<dou
 
     for (size_t i = 0; i < contenders.size(); ++i)
     {
-        std::cout << "| " << contenders[i].name << " | " << std::fixed << std::setprecision (1) << nsPerFrame[i]
-                  << " | ";
+        std::cout << "| " << contenders[i].name << " | " << std::fixed << std::setprecision (1)
+                  << nsPerFrame[i] << " | ";
         if (i + 1 < contenders.size())
             std::cout << std::setprecision (2) << nsPerFrame[i] / peerNs << " |\n";
         else
@@ -163,14 +166,15 @@ Settings parseSettings (int argc, char* argv[])
 int run (const Settings& settings)
 {
     const auto music = DemoSong::render (sampleRate, settings.seconds);
-    const juce::StringArray modeNames { "Coil", "Dynamo", "Generator" };
+    const juce::StringArray modeNames{"Coil", "Dynamo", "Generator"};
 
     std::vector<Contender> contenders;
     for (int mode = 0; mode < modeNames.size(); ++mode)
         contenders.push_back (halvaneContender (mode, modeNames[mode]));
     contenders.push_back (peerContender()); // last: the reference for the ratios
 
-    const double frames = std::floor (music.getNumSamples() / static_cast<double> (blockFrames)) * blockFrames;
+    const double frames =
+        std::floor (music.getNumSamples() / static_cast<double> (blockFrames)) * blockFrames;
     std::vector<std::vector<double>> samples (contenders.size());
 
     // Rounds take every contender in turn, so that a busy moment of the machine spreads over all.

@@ -69,18 +69,18 @@ struct AtomBuffer
 struct PeerChorus::Host
 {
     UridTable urids;
-    LV2_URID_Map mapFeature { &urids, &UridTable::mapCallback };
-    LV2_URID_Unmap unmapFeature { &urids, &UridTable::unmapCallback };
-    LV2_Feature mapEntry { LV2_URID__map, &mapFeature };
-    LV2_Feature unmapEntry { LV2_URID__unmap, &unmapFeature };
-    const LV2_Feature* features[3] { &mapEntry, &unmapEntry, nullptr };
+    LV2_URID_Map mapFeature{&urids, &UridTable::mapCallback};
+    LV2_URID_Unmap unmapFeature{&urids, &UridTable::unmapCallback};
+    LV2_Feature mapEntry{LV2_URID__map, &mapFeature};
+    LV2_Feature unmapEntry{LV2_URID__unmap, &unmapFeature};
+    const LV2_Feature* features[3]{&mapEntry, &unmapEntry, nullptr};
 
     LilvWorld* world = nullptr;
     LilvInstance* instance = nullptr;
     std::vector<float> controls;
     std::map<std::string, uint32_t> inputControls;
-    uint32_t audioIn[2] {};
-    uint32_t audioOut[2] {};
+    uint32_t audioIn[2]{};
+    uint32_t audioOut[2]{};
     std::vector<uint32_t> eventInputs;
     std::vector<uint32_t> eventOutputs;
     std::vector<AtomBuffer> atoms;
@@ -108,8 +108,8 @@ struct PeerChorus::Host
         lilv_node_free (uri);
 
         if (plugin == nullptr)
-            throw std::runtime_error (std::string ("LV2 plug-in ") + pluginUri
-                                      + " not found (Debian package calf-plugins)");
+            throw std::runtime_error (std::string ("LV2 plug-in ") + pluginUri +
+                                      " not found (Debian package calf-plugins)");
         return plugin;
     }
 
@@ -134,7 +134,7 @@ struct PeerChorus::Host
 
             if (lilv_port_is_a (plugin, port, audio) && isInput && audioInputs < 2)
                 audioIn[audioInputs++] = index;
-            else if (lilv_port_is_a (plugin, port, audio) && ! isInput && audioOutputs < 2)
+            else if (lilv_port_is_a (plugin, port, audio) && !isInput && audioOutputs < 2)
                 audioOut[audioOutputs++] = index;
             else if (lilv_port_is_a (plugin, port, control))
             {
@@ -146,7 +146,7 @@ struct PeerChorus::Host
                 (isInput ? eventInputs : eventOutputs).push_back (index);
         }
 
-        for (auto* node : { input, audio, control, atom })
+        for (auto* node : {input, audio, control, atom})
             lilv_node_free (node);
 
         if (audioInputs != 2 || audioOutputs != 2)
@@ -171,7 +171,8 @@ struct PeerChorus::Host
         const auto sequenceType = urids.map (LV2_ATOM__Sequence);
         const auto chunkType = urids.map (LV2_ATOM__Chunk);
         for (size_t i = 0; i < atoms.size(); ++i)
-            i < eventInputs.size() ? atoms[i].resetAsInput (sequenceType) : atoms[i].resetAsOutput (chunkType);
+            i < eventInputs.size() ? atoms[i].resetAsInput (sequenceType)
+                                   : atoms[i].resetAsOutput (chunkType);
     }
 };
 
@@ -200,7 +201,7 @@ void PeerChorus::setControl (const std::string& symbol, float value)
 
 void PeerChorus::activate()
 {
-    if (! host->active)
+    if (!host->active)
         lilv_instance_activate (host->instance);
     host->active = true;
 }

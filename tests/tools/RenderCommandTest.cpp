@@ -1,0 +1,273 @@
+// halvane-render run as a user runs it: files in, a file out, one line on failure.
+
+#include "AudioFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr int renderTimeoutMs = 60000;
+
+struct Outcome
+{
+    int exitCode = -1;
+    juce::String messages;
+};
+
+class RenderCommand : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    juce::File makeInput (const juce::String& name, int channels, double rate, int bits, int frames) const
+    {
+        const auto input = file (name);
+        EXPECT_TRUE (AudioFiles::writeWav (input, AudioFiles::music (channels, frames, rate), rate, bits));
+        return input;
+    }
+
+    static Outcome render (const juce::StringArray& arguments)
+    {
+        juce::StringArray command{HALVANE_RENDER_PATH};
+        command.addArray (arguments);
+
+        juce::ChildProcess process;
+        Outcome outcome;
+        if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return outcome;
+
+        outcome.messages = process.readAllProcessOutput();
+        if (process.waitForProcessToFinish (renderTimeoutMs))
+            outcome.exitCode = static_cast<int> (process.getExitCode());
+        return outcome;
+    }
+
+    juce::File folder{juce::File::createTempFile ("halvane-render-test")};
+};
+
+// ---------------------------------------------------------------------------------------------
+// Renders that succeed keep the input's rate, channels and length and write float WAV.
+
+struct FormatCase
+{
+    const char* name;
+    int channels;
+    double rate;
+    int bits;
+    int frames;
+    std::vector<const char*> options;
+};
+
+class RenderFormats : public RenderCommand, public ::testing::WithParamInterface<FormatCase>
+{
+};
+
+TEST_P (RenderFormats, KeepsRateChannelsAndLengthAsFloatWav)
+{
+    const auto& c = GetParam();
+    const auto input = makeInput ("in.wav", c.channels, c.rate, c.bits, c.frames);
+    const auto output = file ("out.wav");
+
+    juce::StringArray arguments{input.getFullPathName(), output.getFullPathName()};
+    for (const auto* option : c.options)
+        arguments.add (option);
+
+    const auto outcome = render (arguments);
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.messages;
+
+    const auto rendered = AudioFiles::read (output);
+    ASSERT_TRUE (rendered.has_value());
+    EXPECT_EQ (rendered->sampleRate, c.rate);
+    EXPECT_EQ (rendered->samples.getNumChannels(), c.channels);
+    EXPECT_EQ (rendered->samples.getNumSamples(), c.frames);
+    EXPECT_EQ (rendered->bitsPerSample, 32);
+    EXPECT_TRUE (rendered->isFloat);
+
+    const auto original = AudioFiles::read (input);
+    EXPECT_FALSE (AudioFiles::identical (rendered->samples, original->samples)) << "nothing was processed";
+    for (int channel = 0; channel < c.channels; ++channel)
+        for (int i = 0; i < c.frames; ++i)
+            ASSERT_TRUE (std::isfinite (rendered->samples.getSample (channel, i)));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Files, RenderFormats,
+    ::testing::Values (FormatCase{"Mono44k16bit", 1, 44100.0, 16, 30000, {}},
+                       FormatCase{"Stereo48k24bit", 2, 48000.0, 24, 30001, {"--mode", "generator"}},
+                       FormatCase{
+                           "Stereo96kFloat", 2, 96000.0, 32, 40000, {"--mode=dynamo", "--block", "64"}},
+                       FormatCase{"Mono22k",
+                                  1,
+                                  22050.0,
+                                  16,
+                                  9000,
+                                  {"--field", "1", "--current", "0", "--flux", "0.9", "--induction", "0.2"}}),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Settings that leave the pedal's output equal to its input, sample for sample.
+
+struct IdentityCase
+{
+    const char* name;
+    std::vector<const char*> options;
+};
+
+class RenderIdentity : public RenderCommand, public ::testing::WithParamInterface<IdentityCase>
+{
+};
+
+TEST_P (RenderIdentity, ReturnsTheInputExactly)
+{
+    const auto input = makeInput ("in.wav", 2, 48000.0, 32, 20000);
+    const auto output = file ("out.wav");
+
+    juce::StringArray arguments{input.getFullPathName(), output.getFullPathName()};
+    for (const auto* option : GetParam().options)
+        arguments.add (option);
+
+    const auto outcome = render (arguments);
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.messages;
+    EXPECT_TRUE (
+        AudioFiles::identical (AudioFiles::read (output)->samples, AudioFiles::read (input)->samples));
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, RenderIdentity,
+                          ::testing::Values (IdentityCase{"Bypass", {"--bypass"}},
+                                             IdentityCase{"BypassOverridesWetSettings",
+                                                          {"--mix", "1", "--mode", "generator", "--bypass"}},
+                                             IdentityCase{"MixAtZero", {"--mix", "0", "--mode", "dynamo"}}),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (RenderCommand, BlockSizeDoesNotChangeTheSound)
+{
+    const auto input = makeInput ("in.wav", 2, 44100.0, 32, 10007);
+    const auto large = file ("large.wav");
+    const auto small = file ("small.wav");
+
+    ASSERT_EQ (render ({input.getFullPathName(), large.getFullPathName(), "--mode", "generator"}).exitCode,
+               0);
+    ASSERT_EQ (
+        render ({input.getFullPathName(), small.getFullPathName(), "--mode", "generator", "--block", "37"})
+            .exitCode,
+        0);
+
+    EXPECT_TRUE (
+        AudioFiles::identical (AudioFiles::read (large)->samples, AudioFiles::read (small)->samples));
+}
+
+TEST_F (RenderCommand, ReplacesAnExistingOutputOnlyWhenItSucceeds)
+{
+    const auto input = makeInput ("in.wav", 1, 44100.0, 16, 5000);
+    const auto output = file ("out.wav");
+    ASSERT_TRUE (output.replaceWithText ("an earlier render"));
+
+    EXPECT_NE (render ({input.getFullPathName(), output.getFullPathName(), "--mode", "fuzz"}).exitCode, 0);
+    EXPECT_EQ (output.loadFileAsString(), "an earlier render");
+
+    ASSERT_EQ (render ({input.getFullPathName(), output.getFullPathName()}).exitCode, 0);
+    EXPECT_TRUE (AudioFiles::read (output).has_value());
+    EXPECT_EQ (folder.getNumberOfChildFiles (
+                   juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"),
+               2);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*"), 0)
+        << "a scratch file was left";
+}
+
+TEST_F (RenderCommand, ShowsProgressForLongFilesOnATerminal)
+{
+    const auto input = makeInput ("long.wav", 1, 8000.0, 16, 8000 * 12);
+    const auto output = file ("out.wav");
+    const auto command = juce::String (HALVANE_RENDER_PATH).quoted() + " " +
+                         input.getFullPathName().quoted() + " " + output.getFullPathName().quoted();
+
+    // script gives the renderer a terminal; a plain pipe must stay free of the bar.
+    juce::ChildProcess onTerminal;
+    ASSERT_TRUE (onTerminal.start (juce::StringArray{"script", "-qec", command, "/dev/null"}));
+    EXPECT_TRUE (onTerminal.readAllProcessOutput().contains ("] 100 %"));
+
+    const auto onPipe = render ({input.getFullPathName(), output.getFullPathName()});
+    EXPECT_EQ (onPipe.exitCode, 0);
+    EXPECT_FALSE (onPipe.messages.contains ("%"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bad input: a clear one-line error, a non-zero exit and no output file.
+
+struct ErrorCase
+{
+    const char* name;
+    std::vector<const char*> arguments; // IN, OUT, TEXT, QUAD, FOLDER, NOWHERE stand for the fixture's paths
+    const char* expected;
+};
+
+class RenderErrors : public RenderCommand, public ::testing::WithParamInterface<ErrorCase>
+{
+protected:
+    juce::String resolve (const juce::String& argument) const
+    {
+        const std::pair<const char*, juce::String> places[] = {
+            {"IN", file ("in.wav").getFullPathName()},
+            {"OUT", file ("out.wav").getFullPathName()},
+            {"TEXT", file ("notes.txt").getFullPathName()},
+            {"QUAD", file ("three.wav").getFullPathName()},
+            {"FOLDER", file ("sub").getFullPathName()},
+            {"MISSING", file ("missing.wav").getFullPathName()},
+            {"NOWHERE", file ("no/such/folder/out.wav").getFullPathName()},
+        };
+        for (const auto& [token, path] : places)
+            if (argument == token)
+                return path;
+        return argument;
+    }
+};
+
+TEST_P (RenderErrors, FailsWithOneClearLineAndNoOutput)
+{
+    makeInput ("in.wav", 2, 48000.0, 16, 4000);
+    makeInput ("three.wav", 3, 48000.0, 16, 4000);
+    ASSERT_TRUE (file ("notes.txt").replaceWithText ("these are not samples\n"));
+    ASSERT_TRUE (file ("sub").createDirectory());
+
+    juce::StringArray arguments;
+    for (const auto* argument : GetParam().arguments)
+        arguments.add (resolve (argument));
+
+    const auto outcome = render (arguments);
+    const auto message = outcome.messages.trimEnd();
+
+    EXPECT_NE (outcome.exitCode, 0);
+    EXPECT_TRUE (message.startsWith ("halvane-render: ")) << message;
+    EXPECT_FALSE (message.containsAnyOf ("\r\n")) << message;
+    EXPECT_TRUE (message.contains (GetParam().expected)) << message;
+    EXPECT_FALSE (file ("out.wav").exists());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*"), 0)
+        << "a scratch file was left";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    BadInput, RenderErrors,
+    ::testing::Values (ErrorCase{"NoArguments", {}, "expected an input and an output file"},
+                       ErrorCase{"OneFile", {"IN"}, "expected an input and an output file"},
+                       ErrorCase{"MissingInput", {"MISSING", "OUT"}, "does not exist"},
+                       ErrorCase{"InputIsAFolder", {"FOLDER", "OUT"}, "is a folder"},
+                       ErrorCase{"InputIsNotAudio", {"TEXT", "OUT"}, "not a WAV or AIFF file"},
+                       ErrorCase{"ThreeChannels", {"QUAD", "OUT"}, "has 3 channels"},
+                       ErrorCase{"KnobAboveRange", {"IN", "OUT", "--mix", "1.5"}, "out of range"},
+                       ErrorCase{"KnobBelowRange", {"IN", "OUT", "--field", "-0.1"}, "out of range"},
+                       ErrorCase{"KnobNotANumber", {"IN", "OUT", "--flux", "loud"}, "needs a number"},
+                       ErrorCase{"KnobNotFinite", {"IN", "OUT", "--current=nan"}, "needs a number"},
+                       ErrorCase{"KnobWithoutValue", {"IN", "OUT", "--induction"}, "needs a value"},
+                       ErrorCase{"UnknownMode", {"IN", "OUT", "--mode", "fuzz"}, "unknown mode"},
+                       ErrorCase{"BlockOfZero", {"IN", "OUT", "--block", "0"}, "--block"},
+                       ErrorCase{"FractionalBlock", {"IN", "OUT", "--block", "2.5"}, "--block"},
+                       ErrorCase{"UnknownOption", {"IN", "OUT", "--wet", "1"}, "unknown option"},
+                       ErrorCase{"OutputFolderMissing", {"IN", "NOWHERE"}, "does not exist"},
+                       ErrorCase{"OutputIsAFolder", {"IN", "FOLDER"}, "is a folder"}),
+    [] (const auto& info) { return std::string (info.param.name); });
+} // namespace

@@ -1,0 +1,95 @@
+#include "RenderOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct ParseCase
+{
+    const char* name;
+    std::vector<const char*> arguments;
+    std::vector<std::pair<const char*, float>> knobs;
+    int mode; // -1 = not given
+    bool bypass;
+    int blockSize;
+};
+
+class RenderOptionsParse : public ::testing::TestWithParam<ParseCase>
+{
+};
+
+TEST_P (RenderOptionsParse, ReadsEveryOptionForm)
+{
+    const auto& c = GetParam();
+    juce::StringArray arguments;
+    for (const auto* argument : c.arguments)
+        arguments.add (argument);
+
+    RenderOptions options;
+    const auto result = RenderOptions::parse (arguments, options);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+
+    EXPECT_EQ (options.input.getFileName(), "in.wav");
+    EXPECT_EQ (options.output.getFileName(), "out.wav");
+    EXPECT_TRUE (options.input.isAbsolute());
+
+    ASSERT_EQ (options.knobValues.size(), c.knobs.size());
+    for (size_t i = 0; i < c.knobs.size(); ++i)
+    {
+        EXPECT_EQ (options.knobValues[i].first, c.knobs[i].first);
+        EXPECT_FLOAT_EQ (options.knobValues[i].second, c.knobs[i].second);
+    }
+
+    EXPECT_EQ (options.mode.value_or (-1), c.mode);
+    EXPECT_EQ (options.bypass, c.bypass);
+    EXPECT_EQ (options.blockSize, c.blockSize);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Forms, RenderOptionsParse,
+    ::testing::Values (
+        ParseCase{"FilesOnly", {"in.wav", "out.wav"}, {}, -1, false, 512},
+        ParseCase{
+            "OptionsBeforeFiles", {"--mix", "0.25", "in.wav", "out.wav"}, {{"mix", 0.25f}}, -1, false, 512},
+        ParseCase{"InlineValues",
+                  {"in.wav", "out.wav", "--field=0", "--current=1", "--mode=generator"},
+                  {{"field", 0.0f}, {"current", 1.0f}},
+                  2,
+                  false,
+                  512},
+        ParseCase{"EveryKnob",
+                  {"in.wav", "out.wav", "--field", "0.1", "--current", "0.2", "--flux", "0.3", "--induction",
+                   "0.4", "--mix", "0.5"},
+                  {{"field", 0.1f}, {"current", 0.2f}, {"flux", 0.3f}, {"induction", 0.4f}, {"mix", 0.5f}},
+                  -1,
+                  false,
+                  512},
+        ParseCase{"ModeIgnoresCase", {"in.wav", "out.wav", "--mode", "Dynamo"}, {}, 1, false, 512},
+        ParseCase{"BypassAndBlock", {"in.wav", "--bypass", "out.wav", "--block", "64"}, {}, -1, true, 64},
+        ParseCase{"LargestBlock", {"in.wav", "out.wav", "--block", "65536"}, {}, -1, false, 65536}),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (RenderOptions, HelpNeedsNoFiles)
+{
+    for (const char* flag : {"--help", "-h"})
+    {
+        RenderOptions options;
+        ASSERT_TRUE (RenderOptions::parse ({flag}, options).wasOk());
+        EXPECT_TRUE (options.helpRequested);
+    }
+}
+
+TEST (RenderOptions, UsageNamesEveryOption)
+{
+    const auto usage = RenderOptions::usage();
+    for (const char* option :
+         {"--field", "--current", "--flux", "--induction", "--mix", "--mode", "--bypass", "--block"})
+        EXPECT_TRUE (usage.contains (option)) << option;
+}
+
+TEST (RenderOptions, RejectsBlocksAboveTheLargest)
+{
+    RenderOptions options;
+    EXPECT_TRUE (RenderOptions::parse ({"in.wav", "out.wav", "--block", "65537"}, options).failed());
+}
+} // namespace

@@ -1,0 +1,70 @@
+#include "DemoSong.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <iostream>
+
+namespace
+{
+constexpr int floatBits = 32;
+
+double numberOption (const juce::ArgumentList& arguments, const juce::String& option, double fallback,
+                     double lowest, double highest)
+{
+    if (!arguments.containsOption (option))
+        return fallback;
+
+    const auto text = arguments.getValueForOption (option);
+    const double value = text.getDoubleValue();
+    if (!text.containsOnly ("0123456789.") || value < lowest || value > highest)
+        juce::ConsoleApplication::fail ("halvane-demo-input: " + option + " takes a number from " +
+                                        juce::String (lowest) + " to " + juce::String (highest));
+    return value;
+}
+
+/** Writes the buffer as a float WAV next to the target and moves it into place when complete. */
+void writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+        if (!stream->openedOk())
+            juce::ConsoleApplication::fail ("halvane-demo-input: cannot write " + target.getFullPathName());
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+            stream.get(), sampleRate, static_cast<unsigned int> (audio.getNumChannels()), floatBits, {}, 0));
+        stream.release();
+
+        if (writer == nullptr || !writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+            juce::ConsoleApplication::fail ("halvane-demo-input: cannot write " + target.getFullPathName());
+    }
+
+    if (!temporary.overwriteTargetFileWithTemporary())
+        juce::ConsoleApplication::fail ("halvane-demo-input: cannot replace " + target.getFullPathName());
+}
+
+int run (const juce::ArgumentList& arguments)
+{
+    if (arguments.size() < 1 || arguments.containsOption ("--help|-h"))
+    {
+        std::cout << "usage: halvane-demo-input OUT.wav [--seconds S] [--rate HZ]\n"
+                     "Writes a strummed plucked-string chord progression (stereo, 32-bit float WAV).\n";
+        return arguments.size() < 1 ? 2 : 0;
+    }
+
+    const double seconds = numberOption (arguments, "--seconds", 12.0, 0.1, 600.0);
+    const double sampleRate = numberOption (arguments, "--rate", 48000.0, 8000.0, 384000.0);
+    const auto target = arguments[0].resolveAsFile();
+
+    writeWav (target, DemoSong::render (sampleRate, seconds), sampleRate);
+    std::cout << target.getFullPathName() << "\n";
+    return 0;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const juce::ArgumentList arguments (argc, argv);
+    return juce::ConsoleApplication::invokeCatchingFailures ([&] { return run (arguments); });
+}

@@ -1,0 +1,220 @@
+#include "FileRenderer.h"
+
+#include "processor/PedalPluginProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+constexpr int floatBits = 32;
+
+juce::String describe (const juce::File& file)
+{
+    return "\"" + file.getFullPathName() + "\"";
+}
+} // namespace
+
+FileRenderer::FileRenderer (RenderOptions renderOptions) : options (std::move (renderOptions))
+{
+    formats.registerBasicFormats();
+}
+
+FileRenderer::~FileRenderer() = default;
+
+juce::Result FileRenderer::run (ProgressBar* progress)
+{
+    for (auto step :
+         {&FileRenderer::openInput, &FileRenderer::createProcessor, &FileRenderer::applyParameters})
+        if (auto result = (this->*step)(); result.failed())
+            return result;
+
+    if (auto result = checkOutputLocation(); result.failed())
+        return result;
+
+    juce::TemporaryFile temporary (options.output, juce::TemporaryFile::useHiddenFile);
+
+    const bool isLong =
+        static_cast<double> (reader->lengthInSamples) >= progressFromSeconds * reader->sampleRate;
+
+    if (auto result = writeTemporary (temporary.getFile(), isLong ? progress : nullptr); result.failed())
+        return result;
+
+    if (auto result = verifyComplete (temporary.getFile()); result.failed())
+        return result;
+
+    if (!temporary.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("cannot replace " + describe (options.output));
+
+    return juce::Result::ok();
+}
+
+juce::Result FileRenderer::openInput()
+{
+    const auto& input = options.input;
+
+    if (!input.exists())
+        return juce::Result::fail ("input file " + describe (input) + " does not exist");
+    if (input.isDirectory())
+        return juce::Result::fail ("input " + describe (input) + " is a folder, not an audio file");
+    if (!input.hasReadAccess())
+        return juce::Result::fail ("input file " + describe (input) + " cannot be read");
+
+    auto stream = input.createInputStream();
+    if (stream == nullptr)
+        return juce::Result::fail ("input file " + describe (input) + " cannot be read");
+
+    reader.reset (formats.createReaderFor (std::move (stream)));
+    if (reader == nullptr)
+        return juce::Result::fail ("input file " + describe (input) +
+                                   " is not a WAV or AIFF file it can read");
+
+    if (reader->numChannels < 1 || reader->numChannels > 2)
+        return juce::Result::fail ("input file " + describe (input) + " has " +
+                                   juce::String (reader->numChannels) +
+                                   " channels; only mono and stereo are supported");
+
+    if (!(reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
+        return juce::Result::fail ("input file " + describe (input) + " has no valid sample rate or length");
+
+    return juce::Result::ok();
+}
+
+juce::Result FileRenderer::checkOutputLocation() const
+{
+    const auto& output = options.output;
+    const auto folder = output.getParentDirectory();
+
+    if (output.isDirectory())
+        return juce::Result::fail ("output " + describe (output) + " is a folder");
+    if (!folder.isDirectory())
+        return juce::Result::fail ("cannot write " + describe (output) + ": folder " + describe (folder) +
+                                   " does not exist");
+    if (!folder.hasWriteAccess() || (output.exists() && !output.hasWriteAccess()))
+        return juce::Result::fail ("cannot write " + describe (output) + ": permission denied");
+
+    return juce::Result::ok();
+}
+
+juce::Result FileRenderer::createProcessor()
+{
+    processor.reset (createPluginFilter());
+
+    const auto channels = juce::AudioChannelSet::canonicalChannelSet (static_cast<int> (reader->numChannels));
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (channels);
+    layout.outputBuses.add (channels);
+
+    if (!processor->setBusesLayout (layout))
+        return juce::Result::fail ("the pedal cannot process " + juce::String (reader->numChannels) +
+                                   " channels");
+
+    processor->setRateAndBufferSizeDetails (reader->sampleRate, options.blockSize);
+    return juce::Result::ok();
+}
+
+juce::Result FileRenderer::applyParameters()
+{
+    for (const auto& [parameterId, value] : options.knobValues)
+        if (auto result = setParameter (parameterId, value); result.failed())
+            return result;
+
+    if (options.mode.has_value())
+        if (auto result = setParameter ("mode", static_cast<float> (*options.mode)); result.failed())
+            return result;
+
+    if (options.bypass)
+    {
+        const auto* pedal = dynamic_cast<PedalPluginProcessor*> (processor.get());
+        if (pedal == nullptr || pedal->definition.activeParameterId.isEmpty())
+            return juce::Result::fail ("this pedal has no foot switch to bypass");
+
+        return setParameter (pedal->definition.activeParameterId, 0.0f);
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result FileRenderer::setParameter (const juce::String& parameterId, float plainValue)
+{
+    auto* pedal = dynamic_cast<PedalPluginProcessor*> (processor.get());
+    auto* parameter = pedal != nullptr ? pedal->apvts.getParameter (parameterId) : nullptr;
+
+    if (parameter == nullptr)
+        return juce::Result::fail ("the pedal has no parameter \"" + parameterId + "\"");
+
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    return juce::Result::ok();
+}
+
+juce::Result FileRenderer::writeTemporary (const juce::File& file, ProgressBar* progress)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (!stream->openedOk())
+        return juce::Result::fail ("cannot write " + describe (options.output) + ": " +
+                                   stream->getStatus().getErrorMessage());
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), reader->sampleRate, reader->numChannels, floatBits, {}, 0));
+    if (writer == nullptr)
+        return juce::Result::fail ("cannot write a float WAV at " + juce::String (reader->sampleRate) +
+                                   " Hz");
+    stream.release(); // the writer owns it now
+
+    auto result = processInto (*writer, progress);
+    if (result.wasOk() && !writer->flush())
+        result =
+            juce::Result::fail ("cannot write " + describe (options.output) + ": the disk refused the data");
+
+    return result;
+}
+
+juce::Result FileRenderer::processInto (juce::AudioFormatWriter& writer, ProgressBar* progress)
+{
+    const int channels = static_cast<int> (reader->numChannels);
+    const auto total = reader->lengthInSamples;
+    juce::AudioBuffer<float> buffer (channels, options.blockSize);
+    juce::MidiBuffer midi;
+
+    processor->prepareToPlay (reader->sampleRate, options.blockSize);
+
+    for (juce::int64 position = 0; position < total; position += options.blockSize)
+    {
+        const auto frames = static_cast<int> (std::min<juce::int64> (options.blockSize, total - position));
+        buffer.setSize (channels, frames, false, false, true);
+
+        if (!reader->read (&buffer, 0, frames, position, true, true))
+            return juce::Result::fail ("input file " + describe (options.input) +
+                                       " ends before its stated length");
+
+        processor->processBlock (buffer, midi);
+
+        if (!writer.writeFromAudioSampleBuffer (buffer, 0, frames))
+            return juce::Result::fail ("cannot write " + describe (options.output) +
+                                       ": the disk refused the data");
+
+        if (progress != nullptr)
+            progress->update (static_cast<double> (position + frames) / static_cast<double> (total));
+    }
+
+    processor->releaseResources();
+
+    if (progress != nullptr)
+        progress->finish();
+
+    return juce::Result::ok();
+}
+
+juce::Result FileRenderer::verifyComplete (const juce::File& file) const
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> written (
+        wav.createReaderFor (file.createInputStream().release(), true));
+
+    if (written == nullptr || written->lengthInSamples != reader->lengthInSamples ||
+        written->numChannels != reader->numChannels)
+        return juce::Result::fail ("cannot write " + describe (options.output) +
+                                   ": the written file is incomplete");
+
+    return juce::Result::ok();
+}

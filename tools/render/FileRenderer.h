@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ProgressBar.h"
+#include "RenderOptions.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+/** Runs one audio file through the whole pedal processor and writes the result as a 32-bit float
+    WAV at the input's rate and channel count. The output is written to a hidden sibling file and
+    moved over the target only once it is complete, so a failed run leaves no partial file and
+    an existing output untouched. */
+class FileRenderer
+{
+public:
+    explicit FileRenderer (RenderOptions renderOptions);
+    ~FileRenderer();
+
+    /** Files at least this long show the progress bar; shorter ones finish before it would help. */
+    static constexpr double progressFromSeconds = 10.0;
+
+    /** Renders the file, drawing progress on the bar when one is given and the file is long;
+        the error, if any, is one line fit for the terminal. */
+    juce::Result run (ProgressBar* progress);
+
+private:
+    juce::Result openInput();
+    juce::Result checkOutputLocation() const;
+    juce::Result createProcessor();
+    juce::Result applyParameters();
+    juce::Result setParameter (const juce::String& parameterId, float plainValue);
+    juce::Result writeTemporary (const juce::File& file, ProgressBar* progress);
+    juce::Result processInto (juce::AudioFormatWriter& writer, ProgressBar* progress);
+    juce::Result verifyComplete (const juce::File& file) const;
+
+    RenderOptions options;
+    juce::AudioFormatManager formats;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    std::unique_ptr<juce::AudioProcessor> processor;
+};
