@@ -414,14 +414,18 @@ void HalvaneDSP::advanceModulation (const ModeVoicing& voicing, const BlockConst
     const float inductance = voicing.coilInductance;
     const float resistance = voicing.coilResistance;
 
+    // The library calls come first for every coil, so that the arithmetic after them can overlap.
+    std::array<float, maxVoices> shapeRaw{};
+    for (size_t v = 0; v < n; ++v)
+        shapeRaw[v] = std::tanh (shapeDrive * oscPosition[v]);
+
     for (size_t v = 0; v < n; ++v)
     {
-        const float shapeRaw = std::tanh (shapeDrive * oscPosition[v]);
-        const float shape = shapeRaw / shapeNormaliser;
+        const float shape = shapeRaw[v] / shapeNormaliser;
         const float fieldFlux = area * h * shape;
         const float shapeChange = twoPi * rate * voicing.rateRatio[v] * oscVelocity[v];
         const float fluxChange =
-            shapeChange * ((1.0f - shapeRaw * shapeRaw) * shapeDrive / shapeNormaliser * h) +
+            shapeChange * ((1.0f - shapeRaw[v] * shapeRaw[v]) * shapeDrive / shapeNormaliser * h) +
             shape * fieldSlope;
         const float inducedVoltage = fluxChange * (-turns * area);
         coilCurrent[v] += (inducedVoltage - coilCurrent[v] * resistance) * k.dt / inductance;
@@ -447,18 +451,29 @@ void HalvaneDSP::writeInput (const ModeVoicing& voicing, const BlockConstants& k
 HalvaneDSP::VoiceSums HalvaneDSP::runVoices (const ModeVoicing& voicing, const BlockConstants& k,
                                              float induction)
 {
-    VoiceSums sums;
-    const float b = k.emphasisCoeff;
-    const float lineLength = static_cast<float> (delayLength);
-
+    // The voices run stage by stage rather than one after the other, so that the library calls
+    // of a stage are made back to back and the arithmetic between them can overlap. Each voice
+    // still sees exactly the operations of its own chain, and the sums add in voice order.
+    std::array<size_t, maxVoices> voices{};
+    std::array<float, maxVoices> weights{};
+    size_t count = 0;
     for (int voice = 0; voice < voicing.voiceCount; ++voice)
     {
         const float weight = voiceWeight (voice, k.halfVoiceCount, induction);
-        if (!(weight > 0.0f))
-            continue;
+        if (weight > 0.0f)
+        {
+            voices[count] = static_cast<size_t> (voice);
+            weights[count] = weight;
+            ++count;
+        }
+    }
 
-        const size_t v = static_cast<size_t> (voice);
-
+    std::array<float, maxVoices> values{};
+    std::array<float, maxVoices> corners{};
+    const float lineLength = static_cast<float> (delayLength);
+    for (size_t j = 0; j < count; ++j)
+    {
+        const size_t v = voices[j];
         const float ms = std::max (minimumDelayMs, coilFlux[v] * fluxToMilliseconds + voicing.baseDelayMs[v]);
         const float delaySamples = std::max (minimumDelaySamples, ms * 0.001f * k.fs);
 
@@ -472,18 +487,38 @@ HalvaneDSP::VoiceSums HalvaneDSP::runVoices (const ModeVoicing& voicing, const B
         const float y1 = delayLine[static_cast<size_t> (wrapTap (i0, delayLength))];
         const float y2 = delayLine[static_cast<size_t> (wrapTap (i0 + 1, delayLength))];
         const float y3 = delayLine[static_cast<size_t> (wrapTap (i0 + 2, delayLength))];
-        const float value = interpolateCubic (y0, y1, y2, y3, frac);
+        values[j] = interpolateCubic (y0, y1, y2, y3, frac);
 
         // The band limit of a bucket-brigade line clocked for this delay.
-        const float corner =
-            std::min (k.bandLimitHz, bucketStages / ((ms + ms) * 0.001f) * bucketCornerFactor);
-        const float a = std::exp (corner * -twoPi / k.fs);
-        toneStage1[v] += (value - toneStage1[v]) * (1.0f - a);
-        toneStage2[v] += (toneStage1[v] - toneStage2[v]) * (1.0f - a);
+        corners[j] = std::min (k.bandLimitHz, bucketStages / ((ms + ms) * 0.001f) * bucketCornerFactor);
+    }
 
+    std::array<float, maxVoices> poles{};
+    for (size_t j = 0; j < count; ++j)
+        poles[j] = std::exp (corners[j] * -twoPi / k.fs);
+
+    std::array<float, maxVoices> envelopes{};
+    for (size_t j = 0; j < count; ++j)
+    {
+        const size_t v = voices[j];
+        const float a = poles[j];
+        toneStage1[v] += (values[j] - toneStage1[v]) * (1.0f - a);
+        toneStage2[v] += (toneStage1[v] - toneStage2[v]) * (1.0f - a);
         voiceEnvelope[v] += (std::abs (toneStage2[v]) - voiceEnvelope[v]) * k.envelopeCoeff;
-        const float expanderGain = std::pow (voiceEnvelope[v] + expanderFloor, expanderExponent);
-        const float w = expanderGain * toneStage2[v];
+        envelopes[j] = voiceEnvelope[v] + expanderFloor;
+    }
+
+    std::array<float, maxVoices> expanderGains{};
+    for (size_t j = 0; j < count; ++j)
+        expanderGains[j] = std::pow (envelopes[j], expanderExponent);
+
+    VoiceSums sums;
+    const float b = k.emphasisCoeff;
+    for (size_t j = 0; j < count; ++j)
+    {
+        const size_t v = voices[j];
+        const float weight = weights[j];
+        const float w = expanderGains[j] * toneStage2[v];
 
         // The exact inverse of the input's pre-emphasis.
         deemphasisState[v] = (k.oneMinusEmphasis * deemphasisState[v] + w * b / 1.5f) / k.deemphasisDivisor;
