@@ -106,7 +106,7 @@ protected:
 std::unique_ptr<juce::ScopedJuceInitialiser_GUI> HostedBundle::juceInitialiser;
 std::unique_ptr<juce::AudioPluginFormatManager> HostedBundle::formats;
 
-TEST_F (HostedBundle, ScanDescribesOneStereoEffect)
+TEST_F (HostedBundle, ScanDescribesOneEffect)
 {
     const auto& description = *types[0];
 
@@ -116,13 +116,21 @@ TEST_F (HostedBundle, ScanDescribesOneStereoEffect)
     EXPECT_EQ (description.category, "Fx|Modulation");
     EXPECT_EQ (description.pluginFormatName, "VST3");
     EXPECT_FALSE (description.isInstrument);
-    EXPECT_EQ (description.numInputChannels, 2);
-    EXPECT_EQ (description.numOutputChannels, 2);
 }
 
 TEST_F (HostedBundle, InstanceIsNamedHalvane)
 {
     EXPECT_EQ (plugin->getName(), "Halvane");
+}
+
+TEST_F (HostedBundle, StartsWithStereoInAndStereoOut)
+{
+    EXPECT_EQ (plugin->getBusCount (true), 1);
+    EXPECT_EQ (plugin->getBusCount (false), 1);
+    EXPECT_TRUE (plugin->getBusesLayout() ==
+                 layoutOf (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
 }
 
 TEST_F (HostedBundle, OffersThePedalParametersThenBypass)
