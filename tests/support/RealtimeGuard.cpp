@@ -1,9 +1,12 @@
 #include "support/RealtimeGuard.h"
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <new>
+
+#if defined(__unix__)
+#include <dlfcn.h>
 #include <pthread.h>
+#endif
 
 namespace
 {
@@ -115,6 +118,7 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
     std::free (p);
 }
 
+#if defined(__unix__)
 // Every mutex lock of the process passes through here, JUCE's CriticalSection and std::mutex
 // included; the real function is looked up once.
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
@@ -126,3 +130,4 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
     RealtimeGuardAccess::countLock();
     return realLock (mutex);
 }
+#endif

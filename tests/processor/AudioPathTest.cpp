@@ -1,0 +1,181 @@
+#include "ProcessorTestSupport.h"
+#include "RecordingEngine.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::AudioBuffer<float> noise (int channels, int samples)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    juce::Random random (42);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+    return buffer;
+}
+
+bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c),
+                         sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
+            return false;
+    return true;
+}
+
+class AudioPath : public ::testing::Test
+{
+protected:
+    void SetUp() override { processor.prepareToPlay (44100.0, 256); }
+
+    void process (juce::AudioBuffer<float>& buffer)
+    {
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+    }
+
+    JuceRuntime runtime;
+    EngineLog log;
+    PedalPluginProcessor processor{definitionWithEngine (RecordingEngine::factoryFor (log))};
+};
+
+TEST_F (AudioPath, PrepareHandsTheRateToTheEngineAndReportsNoLatency)
+{
+    EXPECT_EQ (log.calls, std::vector<std::string>{"prepare"});
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+}
+
+TEST_F (AudioPath, ActiveBlocksHandOverAllSevenValuesInOrderThenProcess)
+{
+    setPlain (processor, "field", 0.25f);
+    setPlain (processor, "mode", 2.0f);
+    log = {};
+
+    auto buffer = noise (2, 128);
+    process (buffer);
+
+    const std::vector<std::string> expected{"set 0", "set 1", "set 2", "set 3",
+                                            "set 4", "set 5", "set 6", "process"};
+    EXPECT_EQ (log.calls, expected);
+    EXPECT_EQ (log.values, (std::vector<float>{0.25f, 0.5f, 0.5f, 0.5f, 0.5f, 2.0f, 1.0f}));
+    EXPECT_EQ (log.processedSizes, std::vector<int>{128});
+}
+
+TEST_F (AudioPath, AnEmptyBlockStillHandsOverTheValues)
+{
+    log = {};
+    juce::AudioBuffer<float> empty (2, 0);
+    process (empty);
+    EXPECT_EQ (log.calls.size(), 8u);
+    EXPECT_EQ (log.processedSizes, std::vector<int>{0});
+}
+
+TEST_F (AudioPath, SwitchedOffTheBlockLeavesBitForBitAndTheEngineIsNotCalled)
+{
+    setPlain (processor, "active", 0.0f);
+    log = {};
+
+    for (int channels : {1, 2})
+    {
+        auto buffer = noise (channels, 333);
+        const auto input = buffer;
+        process (buffer);
+        EXPECT_TRUE (identical (buffer, input)) << channels << " channels";
+    }
+    EXPECT_TRUE (log.calls.empty());
+
+    setPlain (processor, "active", 1.0f);
+    auto buffer = noise (2, 16);
+    process (buffer);
+    EXPECT_EQ (log.calls.back(), "process") << "switching on resumes at the next block";
+}
+
+TEST (AudioPathWithoutSwitch, ADefinitionWithoutActiveParameterAlwaysProcesses)
+{
+    JuceRuntime runtime;
+    for (const char* activeId : {"", "missing"})
+    {
+        EngineLog log;
+        auto definition = definitionWithEngine (RecordingEngine::factoryFor (log));
+        definition.activeParameterId = activeId;
+        PedalPluginProcessor processor (std::move (definition));
+        processor.prepareToPlay (48000.0, 64);
+        setPlain (processor, "active", 0.0f);
+
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        EXPECT_EQ (log.calls.back(), "process") << "active id '" << activeId << "'";
+    }
+}
+
+// The real engine behind the switch: a hard cut from processed to dry at the block boundary.
+TEST (AudioPathWithEngine, SwitchingOffCutsToTheDrySignalAtTheNextBlock)
+{
+    JuceRuntime runtime;
+    PedalPluginProcessor processor (makeDefinition());
+    processor.prepareToPlay (48000.0, 512);
+    juce::MidiBuffer midi;
+
+    auto on = noise (2, 512);
+    const auto onInput = on;
+    processor.processBlock (on, midi);
+    EXPECT_FALSE (identical (on, onInput));
+
+    setPlain (processor, "active", 0.0f);
+    auto off = noise (2, 512);
+    const auto offInput = off;
+    processor.processBlock (off, midi);
+    EXPECT_TRUE (identical (off, offInput));
+}
+
+struct LayoutCase
+{
+    const char* name;
+    juce::AudioChannelSet input;
+    juce::AudioChannelSet output;
+    bool stereoOnly;
+    bool accepted;
+};
+
+class BusLayouts : public ::testing::TestWithParam<LayoutCase>
+{
+};
+
+TEST_P (BusLayouts, AreAcceptedOnlyMonoToMonoOrStereoToStereo)
+{
+    JuceRuntime runtime;
+    EngineLog log;
+    auto definition = definitionWithEngine (RecordingEngine::factoryFor (log));
+    definition.stereoOnly = GetParam().stereoOnly;
+    PedalPluginProcessor processor (std::move (definition));
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (GetParam().input);
+    layout.outputBuses.add (GetParam().output);
+    EXPECT_EQ (processor.checkBusesLayoutSupported (layout), GetParam().accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, BusLayouts,
+                          ::testing::Values (LayoutCase{"MonoMono", juce::AudioChannelSet::mono(),
+                                                        juce::AudioChannelSet::mono(), false, true},
+                                             LayoutCase{"StereoStereo", juce::AudioChannelSet::stereo(),
+                                                        juce::AudioChannelSet::stereo(), false, true},
+                                             LayoutCase{"MonoStereo", juce::AudioChannelSet::mono(),
+                                                        juce::AudioChannelSet::stereo(), false, false},
+                                             LayoutCase{"StereoMono", juce::AudioChannelSet::stereo(),
+                                                        juce::AudioChannelSet::mono(), false, false},
+                                             LayoutCase{"DisabledInput", juce::AudioChannelSet::disabled(),
+                                                        juce::AudioChannelSet::stereo(), false, false},
+                                             LayoutCase{"FiveOne", juce::AudioChannelSet::create5point1(),
+                                                        juce::AudioChannelSet::create5point1(), false, false},
+                                             LayoutCase{"StereoOnlyMono", juce::AudioChannelSet::mono(),
+                                                        juce::AudioChannelSet::mono(), true, false},
+                                             LayoutCase{"StereoOnlyStereo", juce::AudioChannelSet::stereo(),
+                                                        juce::AudioChannelSet::stereo(), true, true}),
+                          [] (const auto& info) { return std::string (info.param.name); });
+} // namespace

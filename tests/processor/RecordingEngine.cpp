@@ -1,0 +1,25 @@
+#include "RecordingEngine.h"
+
+RecordingEngine::RecordingEngine (EngineLog& l) : log (l) {}
+
+void RecordingEngine::prepare (double)
+{
+    log.calls.push_back ("prepare");
+}
+
+void RecordingEngine::setParameter (int index, float value)
+{
+    log.calls.push_back ("set " + std::to_string (index));
+    log.values.push_back (value);
+}
+
+void RecordingEngine::process (juce::AudioBuffer<float>& buffer)
+{
+    log.calls.push_back ("process");
+    log.processedSizes.push_back (buffer.getNumSamples());
+}
+
+PedalDSPFactory RecordingEngine::factoryFor (EngineLog& log)
+{
+    return [&log]() -> std::unique_ptr<PedalDSP> { return std::make_unique<RecordingEngine> (log); };
+}
