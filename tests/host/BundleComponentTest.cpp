@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 
 using namespace Steinberg;
@@ -46,6 +47,18 @@ std::string arrangementName (SpeakerArrangement arrangement)
     if (arrangement == SpeakerArr::k51)
         return "FivePointOne";
     return "Other";
+}
+struct ArrangementCase
+{
+    SpeakerArrangement input;
+    SpeakerArrangement output;
+    bool accepted;
+};
+
+// Names each case after its arrangements, which CTest also takes for the test's name.
+void PrintTo (const ArrangementCase& request, std::ostream* out)
+{
+    *out << arrangementName (request.input) << "To" << arrangementName (request.output);
 }
 } // namespace
 
@@ -165,13 +178,6 @@ TEST_F (BundleComponent, ReportsNoLatencyAndNoTailOnceActive)
     EXPECT_EQ (component->setActive (false), kResultOk);
 }
 
-struct ArrangementCase
-{
-    SpeakerArrangement input;
-    SpeakerArrangement output;
-    bool accepted;
-};
-
 class BundleComponentArrangement : public BundleComponent, public testing::WithParamInterface<ArrangementCase>
 {
 };
@@ -199,8 +205,4 @@ INSTANTIATE_TEST_SUITE_P (Requests, BundleComponentArrangement,
                                            ArrangementCase{SpeakerArr::kStereo, SpeakerArr::kMono, false},
                                            ArrangementCase{SpeakerArr::k51, SpeakerArr::k51, false},
                                            ArrangementCase{SpeakerArr::kStereo, SpeakerArr::kStereo, true},
-                                           ArrangementCase{SpeakerArr::kMono, SpeakerArr::kMono, true}),
-                          [] (const testing::TestParamInfo<ArrangementCase>& info) {
-                              return arrangementName (info.param.input) + "To" +
-                                     arrangementName (info.param.output);
-                          });
+                                           ArrangementCase{SpeakerArr::kMono, SpeakerArr::kMono, true}));

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 
 using namespace Steinberg;
@@ -101,6 +102,12 @@ std::string withoutWhitespace (std::string text)
     text.erase (std::remove_if (text.begin(), text.end(), [] (unsigned char c) { return std::isspace (c); }),
                 text.end());
     return text;
+}
+// Names each case after the class's role, which CTest also takes for the test's name.
+void PrintTo (const ExpectedClass& expected, std::ostream* out)
+{
+    static const char* const roles[] = {"Processor", "Controller", "Compatibility"};
+    *out << roles[expected.index];
 }
 } // namespace
 
@@ -231,10 +238,4 @@ TEST_P (BundleFactoryClass, UnicodeClassInfoMatches)
     EXPECT_EQ (utf16 (info.sdkVersion), u"VST 3.7.12");
 }
 
-std::string classRole (const testing::TestParamInfo<ExpectedClass>& info)
-{
-    static const char* const roles[] = {"Processor", "Controller", "Compatibility"};
-    return roles[info.param.index];
-}
-
-INSTANTIATE_TEST_SUITE_P (InFactoryOrder, BundleFactoryClass, testing::ValuesIn (expectedClasses), classRole);
+INSTANTIATE_TEST_SUITE_P (InFactoryOrder, BundleFactoryClass, testing::ValuesIn (expectedClasses));

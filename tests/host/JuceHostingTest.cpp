@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace
@@ -38,6 +39,32 @@ bool channelsAreBitIdentical (const juce::AudioBuffer<float>& a, const juce::Aud
 {
     return std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel),
                         sizeof (float) * static_cast<size_t> (a.getNumSamples())) == 0;
+}
+struct LayoutCase
+{
+    const char* name;
+    juce::AudioChannelSet input;
+    juce::AudioChannelSet output;
+    bool supported;
+};
+
+struct PassThroughCase
+{
+    const char* name;
+    juce::AudioChannelSet channels;
+    const char* switchName;
+    float switchValue;
+};
+
+// Names each case, for the test output and for CTest's test names.
+void PrintTo (const LayoutCase& layoutCase, std::ostream* out)
+{
+    *out << layoutCase.name;
+}
+
+void PrintTo (const PassThroughCase& passCase, std::ostream* out)
+{
+    *out << passCase.name;
 }
 } // namespace
 
@@ -177,14 +204,6 @@ TEST_F (HostedBundle, ReportsNoLatencyAndNoTailOncePrepared)
     plugin->releaseResources();
 }
 
-struct LayoutCase
-{
-    const char* name;
-    juce::AudioChannelSet input;
-    juce::AudioChannelSet output;
-    bool supported;
-};
-
 class HostedBundleLayout : public HostedBundle, public testing::WithParamInterface<LayoutCase>
 {
 };
@@ -206,16 +225,7 @@ INSTANTIATE_TEST_SUITE_P (
         LayoutCase{"MonoToStereo", juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), false},
         LayoutCase{"StereoToMono", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono(), false},
         LayoutCase{"SurroundToSurround", juce::AudioChannelSet::create5point1(),
-                   juce::AudioChannelSet::create5point1(), false}),
-    [] (const testing::TestParamInfo<LayoutCase>& info) { return std::string (info.param.name); });
-
-struct PassThroughCase
-{
-    const char* name;
-    juce::AudioChannelSet channels;
-    const char* switchName;
-    float switchValue;
-};
+                   juce::AudioChannelSet::create5point1(), false}));
 
 class HostedBundlePassThrough : public HostedBundle, public testing::WithParamInterface<PassThroughCase>
 {
@@ -260,5 +270,4 @@ INSTANTIATE_TEST_SUITE_P (
     testing::Values (PassThroughCase{"MonoWithActiveOff", juce::AudioChannelSet::mono(), "Active", 0.0f},
                      PassThroughCase{"StereoWithActiveOff", juce::AudioChannelSet::stereo(), "Active", 0.0f},
                      PassThroughCase{"MonoWithBypassOn", juce::AudioChannelSet::mono(), "Bypass", 1.0f},
-                     PassThroughCase{"StereoWithBypassOn", juce::AudioChannelSet::stereo(), "Bypass", 1.0f}),
-    [] (const testing::TestParamInfo<PassThroughCase>& info) { return std::string (info.param.name); });
+                     PassThroughCase{"StereoWithBypassOn", juce::AudioChannelSet::stereo(), "Bypass", 1.0f}));
