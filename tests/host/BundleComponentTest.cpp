@@ -48,6 +48,7 @@ std::string arrangementName (SpeakerArrangement arrangement)
         return "FivePointOne";
     return "Other";
 }
+
 struct ArrangementCase
 {
     SpeakerArrangement input;

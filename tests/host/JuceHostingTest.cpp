@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 namespace
@@ -27,11 +30,20 @@ juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& input,
     return layout;
 }
 
+// Noise, with denormals and a negative zero at the start of every channel: any arithmetic on
+// the dry path under the plug-in's flush-to-zero mode would change those bits.
 void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
 {
+    const float edgeValues[] = {std::numeric_limits<float>::denorm_min(), -1.0e-40f, -0.0f};
+
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
         for (int sample = 0; sample < buffer.getNumSamples(); ++sample)
             buffer.setSample (channel, sample, random.nextFloat() * 2.0f - 1.0f);
+
+        for (int index = 0; index < static_cast<int> (std::size (edgeValues)); ++index)
+            buffer.setSample (channel, index, edgeValues[index]);
+    }
 }
 
 bool channelsAreBitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b,
@@ -40,6 +52,7 @@ bool channelsAreBitIdentical (const juce::AudioBuffer<float>& a, const juce::Aud
     return std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel),
                         sizeof (float) * static_cast<size_t> (a.getNumSamples())) == 0;
 }
+
 struct LayoutCase
 {
     const char* name;
