@@ -146,6 +146,9 @@ protected:
 std::unique_ptr<juce::ScopedJuceInitialiser_GUI> HostedBundle::juceInitialiser;
 std::unique_ptr<juce::AudioPluginFormatManager> HostedBundle::formats;
 
+// The bundle carries Contents/Resources/moduleinfo.json, from which JUCE describes the plug-in
+// without loading it; such a description has no channel counts, so the instance tests below
+// check the buses instead.
 TEST_F (HostedBundle, ScanDescribesOneEffect)
 {
     const auto& description = *types[0];
