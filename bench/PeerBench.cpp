@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace
 {
 constexpr double sampleRate = 48000.0;

@@ -1,16 +1,50 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds the Halvane VST3 module and installs it where Linux hosts look.
+# Sets up a fresh machine, builds the Halvane VST3 module, the standalone app and the file
+# renderer, installs them where Linux hosts and shells look, and renders a demo through every mode.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
 
 "$root/tools/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target Halvane_VST3
+cmake --build "$build" --target Halvane_VST3 Halvane_Standalone halvane-render halvane-demo-input
 
-bundle="$build/Halvane_artefacts/Release/VST3/Halvane.vst3"
+artefacts="$build/Halvane_artefacts/Release"
 vst3_dir="$HOME/.vst3"
-mkdir -p "$vst3_dir"
-rm -rf "$vst3_dir/Halvane.vst3"
-cp -R "$bundle" "$vst3_dir/"
+bin_dir="$HOME/.local/bin"
+mkdir -p "$vst3_dir" "$bin_dir"
+
+# Each install copies beside its target first and then swaps it in, so that a second install
+# replaces the first whole and an interrupted one leaves the previous install working.
+install_bundle() {
+  local source="$1" target="$2"
+  rm -rf "$target.new"
+  cp -R "$source" "$target.new"
+  rm -rf "$target"
+  mv "$target.new" "$target"
+}
+
+install_program() {
+  local source="$1" target="$2"
+  install -m 755 "$source" "$target.new"
+  mv -f "$target.new" "$target"
+}
+
+install_bundle "$artefacts/VST3/Halvane.vst3" "$vst3_dir/Halvane.vst3"
+install_program "$artefacts/Standalone/Halvane" "$bin_dir/halvane"
+install_program "$build/tools/halvane-render" "$bin_dir/halvane-render"
 echo "Halvane.vst3 installed in $vst3_dir/Halvane.vst3"
+echo "Standalone app installed as $bin_dir/halvane, file renderer as $bin_dir/halvane-render"
+case ":$PATH:" in
+  *":$bin_dir:"*) ;;
+  *) echo "($bin_dir is not on your PATH; add it to run them by name)" ;;
+esac
+
+# A short strummed-chord demo, generated here so that nothing is downloaded, through each mode.
+demo="$root/demo"
+mkdir -p "$demo"
+"$build/tools/halvane-demo-input" "$demo/chords-dry.wav" --seconds 12 >/dev/null
+for mode in coil dynamo generator; do
+  "$bin_dir/halvane-render" "$demo/chords-dry.wav" "$demo/chords-$mode.wav" --mode "$mode"
+done
+echo "Demo renders in $demo: chords-dry.wav (input), chords-coil.wav, chords-dynamo.wav, chords-generator.wav"

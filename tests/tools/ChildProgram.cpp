@@ -1,6 +1,7 @@
 #include "ChildProgram.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <poll.h>
 #include <spawn.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -48,7 +50,8 @@ int decodeStatus (int status)
 } // namespace
 
 ChildProgram::ChildProgram (const std::vector<std::string>& arguments,
-                            const std::vector<std::string>& environment, bool captureOutput)
+                            const std::vector<std::string>& environment, bool captureOutput,
+                            bool silenceErrors)
 {
     auto argumentTexts = arguments;
     auto environmentTexts = mergedEnvironment (environment);
@@ -65,6 +68,9 @@ ChildProgram::ChildProgram (const std::vector<std::string>& arguments,
         posix_spawn_file_actions_addclose (&actions, pipeFds[0]);
         posix_spawn_file_actions_addclose (&actions, pipeFds[1]);
     }
+
+    if (silenceErrors)
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
     if (posix_spawnp (&processId, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
         processId = -1;

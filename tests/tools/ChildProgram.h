@@ -12,9 +12,10 @@
 class ChildProgram
 {
 public:
-    /** Starts the program; environment entries "NAME=value" add to or replace the inherited ones. */
+    /** Starts the program; environment entries "NAME=value" add to or replace the inherited ones.
+        Its standard output goes to a pipe when captured; its error output can be silenced. */
     ChildProgram (const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
-                  bool captureOutput = false);
+                  bool captureOutput = false, bool silenceErrors = false);
     ~ChildProgram();
 
     ChildProgram (const ChildProgram&) = delete;

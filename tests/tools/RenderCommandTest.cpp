@@ -63,6 +63,12 @@ struct FormatCase
     std::vector<const char*> options;
 };
 
+/** Test names show the case's name rather than its bytes. */
+void PrintTo (const FormatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class RenderFormats : public RenderCommand, public ::testing::WithParamInterface<FormatCase>
 {
 };
@@ -107,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P (
                                   16,
                                   9000,
                                   {"--field", "1", "--current", "0", "--flux", "0.9", "--induction", "0.2"}}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Settings that leave the pedal's output equal to its input, sample for sample.
@@ -117,6 +123,12 @@ struct IdentityCase
     const char* name;
     std::vector<const char*> options;
 };
+
+/** Test names show the case's name rather than its bytes. */
+void PrintTo (const IdentityCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RenderIdentity : public RenderCommand, public ::testing::WithParamInterface<IdentityCase>
 {
@@ -142,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P (Settings, RenderIdentity,
                                              IdentityCase{"BypassOverridesWetSettings",
                                                           {"--mix", "1", "--mode", "generator", "--bypass"}},
                                              IdentityCase{"MixAtZero", {"--mix", "0", "--mode", "dynamo"}}),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 TEST_F (RenderCommand, BlockSizeDoesNotChangeTheSound)
 {
@@ -205,6 +217,12 @@ struct ErrorCase
     std::vector<const char*> arguments; // IN, OUT, TEXT, QUAD, FOLDER, NOWHERE stand for the fixture's paths
     const char* expected;
 };
+
+/** Test names show the case's name rather than its bytes. */
+void PrintTo (const ErrorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RenderErrors : public RenderCommand, public ::testing::WithParamInterface<ErrorCase>
 {
@@ -269,5 +287,5 @@ INSTANTIATE_TEST_SUITE_P (
                        ErrorCase{"UnknownOption", {"IN", "OUT", "--wet", "1"}, "unknown option"},
                        ErrorCase{"OutputFolderMissing", {"IN", "NOWHERE"}, "does not exist"},
                        ErrorCase{"OutputIsAFolder", {"IN", "FOLDER"}, "is a folder"}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 } // namespace

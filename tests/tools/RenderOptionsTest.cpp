@@ -14,6 +14,12 @@ struct ParseCase
     int blockSize;
 };
 
+/** Test names show the case's name rather than its bytes. */
+void PrintTo (const ParseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class RenderOptionsParse : public ::testing::TestWithParam<ParseCase>
 {
 };
@@ -31,7 +37,7 @@ TEST_P (RenderOptionsParse, ReadsEveryOptionForm)
 
     EXPECT_EQ (options.input.getFileName(), "in.wav");
     EXPECT_EQ (options.output.getFileName(), "out.wav");
-    EXPECT_TRUE (options.input.isAbsolute());
+    EXPECT_EQ (options.input, juce::File::getCurrentWorkingDirectory().getChildFile ("in.wav"));
 
     ASSERT_EQ (options.knobValues.size(), c.knobs.size());
     for (size_t i = 0; i < c.knobs.size(); ++i)
@@ -67,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P (
         ParseCase{"ModeIgnoresCase", {"in.wav", "out.wav", "--mode", "Dynamo"}, {}, 1, false, 512},
         ParseCase{"BypassAndBlock", {"in.wav", "--bypass", "out.wav", "--block", "64"}, {}, -1, true, 64},
         ParseCase{"LargestBlock", {"in.wav", "out.wav", "--block", "65536"}, {}, -1, false, 65536}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 TEST (RenderOptions, HelpNeedsNoFiles)
 {

@@ -46,6 +46,12 @@ struct ModeCase
     float highestBaseMs;
 };
 
+/** Test names show the case's name rather than its bytes. */
+void PrintTo (const ModeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class EngineRunModes : public ::testing::TestWithParam<ModeCase>
 {
 };
@@ -70,8 +76,10 @@ TEST_P (EngineRunModes, TracesEveryVoiceSweepingAroundItsRestingDelay)
 }
 
 INSTANTIATE_TEST_SUITE_P (Modes, EngineRunModes,
-                          ::testing::Values (ModeCase{0, 2, 6.0f, 6.0f}, ModeCase{1, 4, 7.0f, 10.5f},
-                                             ModeCase{2, 6, 7.0f, 14.0f}));
+                          ::testing::Values (ModeCase{"Coil", 0, 2, 6.0f, 6.0f},
+                                             ModeCase{"Dynamo", 1, 4, 7.0f, 10.5f},
+                                             ModeCase{"Generator", 2, 6, 7.0f, 14.0f}),
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 TEST (EngineRun, KeepsAFullyWetToneNearItsLevel)
 {

@@ -15,8 +15,6 @@
 #include <cstdlib>
 #include <thread>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace
 {
 using namespace std::chrono_literals;
@@ -76,6 +74,7 @@ protected:
     {
         ASSERT_TRUE (display.isRunning()) << "Xvfb (Debian package xvfb) did not start";
         ASSERT_TRUE (home.createDirectory());
+        ASSERT_TRUE (XWindowRequests::announceWindowManagerProtocols (display.displayName()));
 
         // A fresh home keeps saved window positions and states of earlier runs out of the test.
         app = std::make_unique<ChildProgram> (

@@ -2,6 +2,20 @@
 
 #include <X11/Xlib.h>
 
+bool XWindowRequests::announceWindowManagerProtocols (const std::string& displayName)
+{
+    Display* display = XOpenDisplay (displayName.c_str());
+    if (display == nullptr)
+        return false;
+
+    bool created = true;
+    for (const char* name : {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING"})
+        created = created && XInternAtom (display, name, False) != None;
+
+    XCloseDisplay (display);
+    return created;
+}
+
 bool XWindowRequests::requestClose (const std::string& displayName, unsigned long window)
 {
     Display* display = XOpenDisplay (displayName.c_str());

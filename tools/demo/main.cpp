@@ -8,15 +8,20 @@ namespace
 {
 constexpr int floatBits = 32;
 
+/** The value of "--name value" or "--name=value", or the fallback when the option is absent. */
 double numberOption (const juce::ArgumentList& arguments, const juce::String& option, double fallback,
                      double lowest, double highest)
 {
-    if (!arguments.containsOption (option))
+    const int index = arguments.indexOfOption (option);
+    if (index < 0)
         return fallback;
 
-    const auto text = arguments.getValueForOption (option);
+    const auto& argument = arguments[index];
+    const auto text = argument.text.containsChar ('=')
+                          ? argument.getLongOptionValue()
+                          : (index + 1 < arguments.size() ? arguments[index + 1].text : "");
     const double value = text.getDoubleValue();
-    if (!text.containsOnly ("0123456789.") || value < lowest || value > highest)
+    if (text.isEmpty() || !text.containsOnly ("0123456789.") || value < lowest || value > highest)
         juce::ConsoleApplication::fail ("halvane-demo-input: " + option + " takes a number from " +
                                         juce::String (lowest) + " to " + juce::String (highest));
     return value;
@@ -46,11 +51,11 @@ void writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, 
 
 int run (const juce::ArgumentList& arguments)
 {
-    if (arguments.size() < 1 || arguments.containsOption ("--help|-h"))
+    if (arguments.size() < 1 || arguments[0].isOption() || arguments.containsOption ("--help|-h"))
     {
         std::cout << "usage: halvane-demo-input OUT.wav [--seconds S] [--rate HZ]\n"
                      "Writes a strummed plucked-string chord progression (stereo, 32-bit float WAV).\n";
-        return arguments.size() < 1 ? 2 : 0;
+        return arguments.containsOption ("--help|-h") ? 0 : 2;
     }
 
     const double seconds = numberOption (arguments, "--seconds", 12.0, 0.1, 600.0);

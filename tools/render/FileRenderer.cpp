@@ -2,8 +2,6 @@
 
 #include "processor/PedalPluginProcessor.h"
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace
 {
 constexpr int floatBits = 32;
