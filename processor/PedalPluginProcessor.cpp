@@ -2,11 +2,16 @@
 
 #include "editor/PedalPluginEditor.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int parameterVersionHint = 1;
 constexpr float continuousStep = 0.001f;
 const juce::Identifier stateType{"STATE"};
+const juce::Identifier parameterEntryType{"PARAM"};
+const juce::Identifier parameterIdProperty{"id"};
+const juce::Identifier parameterValueProperty{"value"};
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& spec)
 {
@@ -147,8 +152,35 @@ void PedalPluginProcessor::setStateInformation (const void* data, int sizeInByte
 {
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml != nullptr && xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
-        apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+        return;
+
+    auto loaded = juce::ValueTree::fromXml (*xml);
+    prepareLoadedState (loaded);
+    apvts.replaceState (loaded);
+}
+
+void PedalPluginProcessor::prepareLoadedState (juce::ValueTree& loaded) const
+{
+    // A value that is not a number would reach the engine as one and silence it; it counts as no
+    // value, which gives the parameter its default.
+    for (auto entry : loaded)
+        if (apvts.getParameter (entry.getProperty (parameterIdProperty).toString()) != nullptr &&
+            std::isnan (static_cast<double> (entry.getProperty (parameterValueProperty, 0.0))))
+            entry.removeProperty (parameterValueProperty, nullptr);
+
+    // The value-tree state would give a parameter that the state lacks its default; it keeps its
+    // current value instead, in an entry added at the end.
+    for (const auto& spec : definition.parameters)
+    {
+        if (loaded.getChildWithProperty (parameterIdProperty, spec.id).isValid())
+            continue;
+
+        const float current = apvts.getRawParameterValue (spec.id)->load();
+        loaded.appendChild (juce::ValueTree (parameterEntryType, {{parameterIdProperty, spec.id},
+                                                                  {parameterValueProperty, current}}),
+                            nullptr);
+    }
 }
 
 bool PedalPluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
