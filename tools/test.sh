@@ -11,3 +11,42 @@ echo "== Release build and tests"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+# Each configuration below prints how long it took, so that the run's budget stays visible.
+section_start=$SECONDS
+section_done() { echo "== $1 took $((SECONDS - section_start)) s"; section_start=$SECONDS; }
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer: the whole test suite"
+asan="$root/build-asan"
+cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DHALVANE_SANITIZERS=address,undefined -DHALVANE_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$asan"
+ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$asan" --output-on-failure -j "$jobs"
+section_done "AddressSanitizer and UndefinedBehaviorSanitizer"
+
+echo "== ThreadSanitizer: the audio thread against the host's message thread"
+tsan="$root/build-tsan"
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVANE_SANITIZERS=thread \
+  -DHALVANE_BUILD_TOOLS=OFF -DHALVANE_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$tsan" --target robustness_concurrency_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  "$tsan/tests/robustness/robustness_concurrency_tests"
+section_done "ThreadSanitizer"
+
+echo "== libFuzzer: restoring saved state, seeded with the committed states"
+fuzz="$root/build-fuzz"
+cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DHALVANE_SANITIZERS=fuzzer-no-link,address,undefined \
+  -DHALVANE_BUILD_TOOLS=OFF -DHALVANE_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$fuzz" --target state_fuzzer
+corpus="$fuzz/corpus"
+rm -rf "$corpus" && mkdir -p "$corpus"
+# Any crash, sanitizer report, leak or input slower than 10 s ends the run with a non-zero status.
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  "$fuzz/tests/fuzz/state_fuzzer" -max_total_time=60 -timeout=10 -rss_limit_mb=2048 \
+  -dict="$root/tests/fuzz/state.dict" -artifact_prefix="$fuzz/" -print_final_stats=1 \
+  "$corpus" "$root/tests/data/states"
+section_done "libFuzzer"

@@ -61,6 +61,11 @@ struct BlockSplit
     std::vector<int> sizes;
 };
 
+void PrintTo (const BlockSplit& value, std::ostream* stream)
+{
+    *stream << value.name;
+}
+
 class BlockLengths : public ::testing::TestWithParam<std::tuple<int, BlockSplit>>
 {
 protected:
@@ -133,6 +138,11 @@ struct LoudInput
     float peak;
 };
 
+void PrintTo (const LoudInput& value, std::ostream* stream)
+{
+    *stream << value.name;
+}
+
 class LoudInputs : public ::testing::TestWithParam<std::tuple<int, float, float, LoudInput>>
 {
 protected:
@@ -164,9 +174,11 @@ INSTANTIATE_TEST_SUITE_P (
             LoudInput{"FullScaleNyquist", TestSignal::square (announcedRate, 24000.0, 1.0f), 1.0f})),
     [] (const auto& info)
     {
-        const auto& [mode, flux, mix, loud] = info.param;
-        return "Mode" + std::to_string (mode) + "Flux" + std::to_string (static_cast<int> (flux)) + "Mix" +
-               std::to_string (static_cast<int> (mix * 100)) + loud.name;
+        const int mode = std::get<0> (info.param);
+        const int flux = static_cast<int> (std::get<1> (info.param));
+        const int mixPercent = static_cast<int> (std::get<2> (info.param) * 100);
+        return "Mode" + std::to_string (mode) + "Flux" + std::to_string (flux) + "Mix" +
+               std::to_string (mixPercent) + std::get<3> (info.param).name;
     });
 
 // --- A non-finite sample from upstream ---------------------------------------------------------
@@ -176,6 +188,11 @@ struct NonFiniteSample
     std::string name;
     float value;
 };
+
+void PrintTo (const NonFiniteSample& value, std::ostream* stream)
+{
+    *stream << value.name;
+}
 
 class NonFiniteSamples : public ::testing::TestWithParam<std::tuple<int, NonFiniteSample>>
 {

@@ -104,6 +104,11 @@ struct FiniteInput
     TestSignal::Generator generator;
 };
 
+void PrintTo (const FiniteInput& value, std::ostream* stream)
+{
+    *stream << value.name;
+}
+
 class FiniteInputWithAndWithoutGuard : public ::testing::TestWithParam<FiniteInput>
 {
 };
@@ -139,6 +144,11 @@ struct BadSample
     std::string name;
     float value;
 };
+
+void PrintTo (const BadSample& value, std::ostream* stream)
+{
+    *stream << value.name;
+}
 
 class BadInputSample : public ::testing::TestWithParam<BadSample>
 {

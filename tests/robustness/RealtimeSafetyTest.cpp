@@ -106,11 +106,20 @@ INSTANTIATE_TEST_SUITE_P (EveryMode, RealtimeSafety, ::testing::Values (0, 1, 2)
 // The zero counts above mean something only if the guard sees what happens on this thread.
 TEST (RealtimeGuardInThisProgram, CountsAnAllocationAndALock)
 {
+    static void* volatile escaped = nullptr; // the allocation escapes, so it cannot be left out
     std::mutex mutex;
-    RealtimeGuard guard;
-    auto* p = new int (3);
-    delete p;
-    std::lock_guard<std::mutex> lock (mutex);
-    EXPECT_EQ (guard.allocations(), 1);
-    EXPECT_EQ (guard.locks(), 1);
+    int allocations = 0;
+    int locks = 0;
+    {
+        RealtimeGuard guard;
+        escaped = ::operator new (64);
+        mutex.lock();
+        mutex.unlock();
+        allocations = guard.allocations();
+        locks = guard.locks();
+    }
+    ::operator delete (escaped);
+
+    EXPECT_EQ (allocations, 1);
+    EXPECT_EQ (locks, 1);
 }

@@ -28,6 +28,11 @@ struct SavedStateFile
     PedalSettings expected;
 };
 
+void PrintTo (const SavedStateFile& file, std::ostream* stream)
+{
+    *stream << file.name;
+}
+
 class SavedStateFiles : public ProcessorFixture, public ::testing::WithParamInterface<SavedStateFile>
 {
 protected:

@@ -87,6 +87,11 @@ struct RejectedBlock
     std::function<juce::MemoryBlock (const juce::MemoryBlock& valid)> make;
 };
 
+void PrintTo (const RejectedBlock& block, std::ostream* stream)
+{
+    *stream << block.name;
+}
+
 class StateRestoreRejects : public StateRestore, public ::testing::WithParamInterface<RejectedBlock>
 {
 };
@@ -158,6 +163,11 @@ struct AcceptedContent
     PedalSettings expected;
 };
 
+void PrintTo (const AcceptedContent& content, std::ostream* stream)
+{
+    *stream << content.name;
+}
+
 class StateRestoreAccepts : public StateRestore, public ::testing::WithParamInterface<AcceptedContent>
 {
 };
@@ -197,6 +207,25 @@ INSTANTIATE_TEST_SUITE_P (
         AcceptedContent{"ValueBelowRangeIsHeldAtTheBottom",
                         stateOf (payloadEntriesWith ("flux", entry ("flux", "-2"))),
                         payloadWith ([] (PedalSettings& s) { s.flux = 0.0f; })},
+        AcceptedContent{"NotANumberIsTakenAsNoValue",
+                        stateOf (payloadEntriesWith ("field", entry ("field", "nan"))),
+                        payloadWith ([] (PedalSettings& s) { s.field = 0.5f; })},
+        AcceptedContent{"NotANumberModeIsTakenAsNoValue",
+                        stateOf (payloadEntriesWith ("mode", entry ("mode", "NaN"))),
+                        payloadWith ([] (PedalSettings& s) { s.mode = 0.0f; })},
+        AcceptedContent{"NotANumberActiveIsTakenAsNoValue",
+                        stateOf (payloadEntriesWith ("active", entry ("active", "-nan"))),
+                        payloadWith ([] (PedalSettings& s) { s.active = 1.0f; })},
+        AcceptedContent{"InfinityIsHeldAtTheTop",
+                        stateOf (payloadEntriesWith ("current", entry ("current", "inf"))),
+                        payloadWith ([] (PedalSettings& s) { s.current = 1.0f; })},
+        AcceptedContent{"MinusInfinityIsHeldAtTheBottom",
+                        stateOf (payloadEntriesWith ("flux", entry ("flux", "-inf"))),
+                        payloadWith ([] (PedalSettings& s) { s.flux = 0.0f; })},
+        AcceptedContent{
+            "LaterDuplicateThatIsNotANumber",
+            stateOf (payloadEntriesWith ("field", entry ("field", "0.25") + entry ("field", "nan"))),
+            payloadWith ([] (PedalSettings& s) { s.field = 0.5f; })},
         AcceptedContent{"NoEntriesChangesNothing", "<STATE/>", before},
         AcceptedContent{"EntriesInAnyOrder",
                         "<STATE>" + entry ("mode", "2") + entry ("mix", "1") + entry ("induction", "0.9") +
