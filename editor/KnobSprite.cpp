@@ -20,7 +20,7 @@ KnobSprite::KnobSprite (juce::Image knobPicture, float sweep, float offset)
 
 KnobSprite::~KnobSprite() = default;
 
-float KnobSprite::getRotationRadians() const
+float KnobSprite::getRotationRadians()
 {
     const auto proportion = static_cast<float> (valueToProportionOfLength (getValue()));
     return ((proportion - 0.5f) * sweepDegrees + offsetDegrees) * radiansPerDegree;

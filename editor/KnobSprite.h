@@ -15,7 +15,7 @@ public:
 
 private:
     /** Clockwise on screen, as the picture is turned for the current value. */
-    float getRotationRadians() const;
+    float getRotationRadians();
     void clipToInscribedCircle (juce::Graphics& g) const;
 
     juce::Image sprite;

@@ -6,9 +6,8 @@ constexpr double smallestWidthFactor = 0.67;
 constexpr int largestWidthFactor = 2;
 } // namespace
 
-PedalPluginEditor::PedalPluginEditor (PedalPluginProcessor& processor)
-    : juce::AudioProcessorEditor (processor), pedalProcessor (processor),
-      skin (processor.definition, processor.apvts, {})
+PedalPluginEditor::PedalPluginEditor (PedalPluginProcessor& pedal)
+    : juce::AudioProcessorEditor (pedal), pedalProcessor (pedal), skin (pedal.definition, pedal.apvts, {})
 {
     addAndMakeVisible (skin);
 

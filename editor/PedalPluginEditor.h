@@ -11,7 +11,7 @@
 class PedalPluginEditor : public juce::AudioProcessorEditor
 {
 public:
-    explicit PedalPluginEditor (PedalPluginProcessor& processor);
+    explicit PedalPluginEditor (PedalPluginProcessor& pedal);
     ~PedalPluginEditor() override;
 
     void resized() override;
