@@ -150,14 +150,25 @@ void printTable (const std::vector<Contender>& contenders, const std::vector<dou
     }
 }
 
+/** The text after "--name" or "--name=", or empty when the option is absent. */
+juce::String optionText (const juce::ArgumentList& arguments, const juce::String& option)
+{
+    const int index = arguments.indexOfOption (option);
+    if (index < 0)
+        return {};
+    if (arguments[index].text.containsChar ('='))
+        return arguments[index].getLongOptionValue();
+    return index + 1 < arguments.size() ? arguments[index + 1].text : juce::String();
+}
+
 Settings parseSettings (int argc, char* argv[])
 {
     const juce::ArgumentList arguments (argc, argv);
     Settings settings;
-    if (arguments.containsOption ("--seconds"))
-        settings.seconds = std::max (1.0, arguments.getValueForOption ("--seconds").getDoubleValue());
-    if (arguments.containsOption ("--repetitions"))
-        settings.repetitions = std::max (1, arguments.getValueForOption ("--repetitions").getIntValue());
+    if (const auto seconds = optionText (arguments, "--seconds"); seconds.isNotEmpty())
+        settings.seconds = std::max (1.0, seconds.getDoubleValue());
+    if (const auto repetitions = optionText (arguments, "--repetitions"); repetitions.isNotEmpty())
+        settings.repetitions = std::max (1, repetitions.getIntValue());
     return settings;
 }
 

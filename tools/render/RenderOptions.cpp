@@ -64,13 +64,14 @@ juce::Result parseMode (const juce::String& text, RenderOptions& options)
 
 juce::Result parseBlockSize (const juce::String& text, RenderOptions& options)
 {
-    const auto value = parseNumber (text);
-    if (!value.has_value() || *value != std::floor (*value) || *value < 1.0 ||
-        *value > RenderOptions::maxBlockSize)
+    const auto digits = text.trim();
+    const auto value = digits.getLargeIntValue();
+    if (digits.isEmpty() || digits.length() > 6 || !digits.containsOnly ("0123456789") || value < 1 ||
+        value > RenderOptions::maxBlockSize)
         return juce::Result::fail ("--block needs a whole number of frames from 1 to " +
                                    juce::String (RenderOptions::maxBlockSize) + ", not \"" + text + "\"");
 
-    options.blockSize = static_cast<int> (*value);
+    options.blockSize = static_cast<int> (value);
     return juce::Result::ok();
 }
 
