@@ -23,6 +23,8 @@ constexpr auto windowTimeout = 30s;
 constexpr auto toolTimeout = 20s;
 constexpr auto quitTimeout = 5s;
 constexpr auto idleSpan = 3s;
+constexpr auto paintWait = 500ms;
+constexpr int paintAttempts = 20;
 constexpr double idleCpuShare = 0.25; // of one core; a spinning loop takes all of it
 constexpr int landmarkRadius = 2;
 constexpr double wholeImageTolerance = 6.0; // mean difference per channel, 0..255
@@ -65,6 +67,27 @@ double gridDifference (const juce::Image& screen, juce::Point<int> origin, const
             sum += patchDifference (screen, origin + p, snapshot, p, 0);
         }
     return sum / (grid * grid);
+}
+
+struct EditorMatch
+{
+    juce::Point<int> origin; // of the editor on the screen
+    double difference = 1.0e9;
+};
+
+/** Where the editor sits inside the window: the app puts its title bar, and at times a notice,
+    above it, so the closest match of the snapshot within the window frame decides. */
+EditorMatch findEditor (const juce::Image& screen, const WindowGeometry& frame, const juce::Image& snapshot)
+{
+    EditorMatch best;
+    for (int dy = 0; dy <= frame.height - snapshot.getHeight(); ++dy)
+        for (int dx = 0; dx <= frame.width - snapshot.getWidth(); ++dx)
+        {
+            const juce::Point<int> origin{frame.x + dx, frame.y + dy};
+            if (const auto d = gridDifference (screen, origin, snapshot); d < best.difference)
+                best = {origin, d};
+        }
+    return best;
 }
 
 class StandaloneApp : public ::testing::Test
@@ -168,27 +191,23 @@ TEST_F (StandaloneApp, ShowsThePedalAsTheEditorDrawsIt)
     // The test draws the editor itself on the same display, so it needs to reach it.
     setenv ("DISPLAY", display.displayName().c_str(), 1);
     const auto snapshot = editorSnapshot();
-    std::this_thread::sleep_for (1s); // the first paint follows the window's appearance
-    const auto screen = screenshot();
-    const auto frame = geometry();
+    // The first paint follows the window's appearance, later on a busy machine: photograph until
+    // the editor shows or the attempts run out.
+    juce::Image screen;
+    EditorMatch match;
+    for (int attempt = 0; attempt < paintAttempts && !(match.difference < wholeImageTolerance); ++attempt)
+    {
+        std::this_thread::sleep_for (paintWait);
+        screen = screenshot();
+        const auto frame = geometry();
+        ASSERT_TRUE (screen.isValid()) << "ImageMagick's import could not photograph the display";
+        ASSERT_GE (frame.width, snapshot.getWidth());
+        ASSERT_GE (frame.height, snapshot.getHeight());
+        match = findEditor (screen, frame, snapshot);
+    }
 
-    ASSERT_TRUE (screen.isValid()) << "ImageMagick's import could not photograph the display";
-    ASSERT_GE (frame.width, snapshot.getWidth());
-    ASSERT_GE (frame.height, snapshot.getHeight());
-
-    // The app puts its title bar (and a notice, at times) above the editor: find where the editor
-    // sits inside the window by the closest match.
-    juce::Point<int> best;
-    double bestDifference = 1.0e9;
-    for (int dy = 0; dy <= frame.height - snapshot.getHeight(); ++dy)
-        for (int dx = 0; dx <= frame.width - snapshot.getWidth(); ++dx)
-            if (const auto d = gridDifference (screen, {frame.x + dx, frame.y + dy}, snapshot);
-                d < bestDifference)
-            {
-                bestDifference = d;
-                best = {frame.x + dx, frame.y + dy};
-            }
-
+    const auto best = match.origin;
+    const auto bestDifference = match.difference;
     EXPECT_LT (bestDifference, wholeImageTolerance) << "the window does not show what the editor draws";
 
     // Landmarks of the pedal: the LED, the foot switch and every knob, from the skin's geometry.
