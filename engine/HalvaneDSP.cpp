@@ -58,6 +58,14 @@ void wrapPhase (float& phase, float step) noexcept
         phase -= 1.0f;
 }
 
+/** Copies per-voice state into a full set of lanes, the spare lanes zero. */
+HalvaneDSP::VoiceLanes toLanes (const std::array<float, HalvaneDSP::maxVoices>& voices) noexcept
+{
+    HalvaneDSP::VoiceLanes lanes{};
+    std::copy (voices.begin(), voices.end(), lanes.begin());
+    return lanes;
+}
+
 int wrapTap (int index, int length) noexcept
 {
     if (index < 0)
@@ -414,22 +422,35 @@ void HalvaneDSP::advanceModulation (const ModeVoicing& voicing, const BlockConst
     const float inductance = voicing.coilInductance;
     const float resistance = voicing.coilResistance;
 
-    // The library calls come first for every coil, so that the arithmetic after them can overlap.
-    std::array<float, maxVoices> shapeRaw{};
+    // The library calls come first, for the sounding coils only; the arithmetic then runs over
+    // all lanes at once, element by element exactly as for one coil, and only the mode's coils
+    // keep their results.
+    VoiceLanes shapeRaw{};
     for (size_t v = 0; v < n; ++v)
         shapeRaw[v] = std::tanh (shapeDrive * oscPosition[v]);
 
-    for (size_t v = 0; v < n; ++v)
+    const VoiceLanes velocity = toLanes (oscVelocity);
+    const VoiceLanes ratio = toLanes (voicing.rateRatio);
+    const VoiceLanes coilCurrents = toLanes (coilCurrent);
+    VoiceLanes newCurrent;
+    VoiceLanes newFlux;
+    for (size_t v = 0; v < voiceLanes; ++v)
     {
         const float shape = shapeRaw[v] / shapeNormaliser;
         const float fieldFlux = area * h * shape;
-        const float shapeChange = twoPi * rate * voicing.rateRatio[v] * oscVelocity[v];
+        const float shapeChange = twoPi * rate * ratio[v] * velocity[v];
         const float fluxChange =
             shapeChange * ((1.0f - shapeRaw[v] * shapeRaw[v]) * shapeDrive / shapeNormaliser * h) +
             shape * fieldSlope;
         const float inducedVoltage = fluxChange * (-turns * area);
-        coilCurrent[v] += (inducedVoltage - coilCurrent[v] * resistance) * k.dt / inductance;
-        coilFlux[v] = coilCurrent[v] * inductance / turns + fieldFlux;
+        newCurrent[v] = coilCurrents[v] + (inducedVoltage - coilCurrents[v] * resistance) * k.dt / inductance;
+        newFlux[v] = newCurrent[v] * inductance / turns + fieldFlux;
+    }
+
+    for (size_t v = 0; v < n; ++v)
+    {
+        coilCurrent[v] = newCurrent[v];
+        coilFlux[v] = newFlux[v];
     }
 }
 
@@ -451,31 +472,31 @@ void HalvaneDSP::writeInput (const ModeVoicing& voicing, const BlockConstants& k
 HalvaneDSP::VoiceSums HalvaneDSP::runVoices (const ModeVoicing& voicing, const BlockConstants& k,
                                              float induction)
 {
-    // The voices run stage by stage rather than one after the other, so that the library calls
-    // of a stage are made back to back and the arithmetic between them can overlap. Each voice
-    // still sees exactly the operations of its own chain, and the sums add in voice order.
-    std::array<size_t, maxVoices> voices{};
-    std::array<float, maxVoices> weights{};
-    size_t count = 0;
-    for (int voice = 0; voice < voicing.voiceCount; ++voice)
+    // The voices run stage by stage: the library calls of a stage are made back to back for the
+    // sounding voices, and the arithmetic between them runs over all lanes at once. Each voice
+    // sees exactly the operations of its own chain; silent voices keep their states, and the
+    // sums add in voice order.
+    const size_t n = static_cast<size_t> (voicing.voiceCount);
+    std::array<bool, voiceLanes> sounding{};
+    VoiceLanes weights{};
+    for (size_t v = 0; v < n; ++v)
     {
-        const float weight = voiceWeight (voice, k.halfVoiceCount, induction);
-        if (weight > 0.0f)
-        {
-            voices[count] = static_cast<size_t> (voice);
-            weights[count] = weight;
-            ++count;
-        }
+        const float weight = voiceWeight (static_cast<int> (v), k.halfVoiceCount, induction);
+        sounding[v] = weight > 0.0f;
+        weights[v] = sounding[v] ? weight : 0.0f;
     }
 
-    std::array<float, maxVoices> values{};
-    std::array<float, maxVoices> corners{};
+    VoiceLanes values{};
+    VoiceLanes ms{};
+    ms.fill (minimumDelayMs);
     const float lineLength = static_cast<float> (delayLength);
-    for (size_t j = 0; j < count; ++j)
+    for (size_t v = 0; v < n; ++v)
     {
-        const size_t v = voices[j];
-        const float ms = std::max (minimumDelayMs, coilFlux[v] * fluxToMilliseconds + voicing.baseDelayMs[v]);
-        const float delaySamples = std::max (minimumDelaySamples, ms * 0.001f * k.fs);
+        if (!sounding[v])
+            continue;
+
+        ms[v] = std::max (minimumDelayMs, coilFlux[v] * fluxToMilliseconds + voicing.baseDelayMs[v]);
+        const float delaySamples = std::max (minimumDelaySamples, ms[v] * 0.001f * k.fs);
 
         float position = static_cast<float> (writeIndex) - delaySamples;
         while (position < 0.0f)
@@ -487,48 +508,77 @@ HalvaneDSP::VoiceSums HalvaneDSP::runVoices (const ModeVoicing& voicing, const B
         const float y1 = delayLine[static_cast<size_t> (wrapTap (i0, delayLength))];
         const float y2 = delayLine[static_cast<size_t> (wrapTap (i0 + 1, delayLength))];
         const float y3 = delayLine[static_cast<size_t> (wrapTap (i0 + 2, delayLength))];
-        values[j] = interpolateCubic (y0, y1, y2, y3, frac);
-
-        // The band limit of a bucket-brigade line clocked for this delay.
-        corners[j] = std::min (k.bandLimitHz, bucketStages / ((ms + ms) * 0.001f) * bucketCornerFactor);
+        values[v] = interpolateCubic (y0, y1, y2, y3, frac);
     }
 
-    std::array<float, maxVoices> poles{};
-    for (size_t j = 0; j < count; ++j)
-        poles[j] = std::exp (corners[j] * -twoPi / k.fs);
-
-    std::array<float, maxVoices> envelopes{};
-    for (size_t j = 0; j < count; ++j)
+    // The band limit of a bucket-brigade line clocked for each voice's delay.
+    VoiceLanes poleExponents;
+    for (size_t v = 0; v < voiceLanes; ++v)
     {
-        const size_t v = voices[j];
-        const float a = poles[j];
-        toneStage1[v] += (values[j] - toneStage1[v]) * (1.0f - a);
-        toneStage2[v] += (toneStage1[v] - toneStage2[v]) * (1.0f - a);
-        voiceEnvelope[v] += (std::abs (toneStage2[v]) - voiceEnvelope[v]) * k.envelopeCoeff;
-        envelopes[j] = voiceEnvelope[v] + expanderFloor;
+        const float corner =
+            std::min (k.bandLimitHz, bucketStages / ((ms[v] + ms[v]) * 0.001f) * bucketCornerFactor);
+        poleExponents[v] = corner * -twoPi / k.fs;
     }
 
-    std::array<float, maxVoices> expanderGains{};
-    for (size_t j = 0; j < count; ++j)
-        expanderGains[j] = std::pow (envelopes[j], expanderExponent);
+    VoiceLanes poles{};
+    for (size_t v = 0; v < n; ++v)
+        if (sounding[v])
+            poles[v] = std::exp (poleExponents[v]);
+
+    const VoiceLanes tone1 = toLanes (toneStage1);
+    const VoiceLanes tone2 = toLanes (toneStage2);
+    const VoiceLanes envelope = toLanes (voiceEnvelope);
+    VoiceLanes newTone1;
+    VoiceLanes newTone2;
+    VoiceLanes newEnvelope;
+    VoiceLanes expanderBase;
+    for (size_t v = 0; v < voiceLanes; ++v)
+    {
+        newTone1[v] = tone1[v] + (values[v] - tone1[v]) * (1.0f - poles[v]);
+        newTone2[v] = tone2[v] + (newTone1[v] - tone2[v]) * (1.0f - poles[v]);
+        newEnvelope[v] = envelope[v] + (std::abs (newTone2[v]) - envelope[v]) * k.envelopeCoeff;
+        expanderBase[v] = newEnvelope[v] + expanderFloor;
+    }
+
+    VoiceLanes expanderGains{};
+    for (size_t v = 0; v < n; ++v)
+        if (sounding[v])
+            expanderGains[v] = std::pow (expanderBase[v], expanderExponent);
+
+    // The de-emphasis is the exact inverse of the input's pre-emphasis.
+    const float b = k.emphasisCoeff;
+    const VoiceLanes deemphasis = toLanes (deemphasisState);
+    VoiceLanes newDeemphasis;
+    VoiceLanes outs;
+    VoiceLanes lefts;
+    VoiceLanes rights;
+    VoiceLanes weightedOuts;
+    for (size_t v = 0; v < voiceLanes; ++v)
+    {
+        const float w = expanderGains[v] * newTone2[v];
+        newDeemphasis[v] = (k.oneMinusEmphasis * deemphasis[v] + w * b / 1.5f) / k.deemphasisDivisor;
+        outs[v] = (newDeemphasis[v] * 0.5f + w) / 1.5f;
+        lefts[v] = k.panLeft[v] * weights[v] * outs[v];
+        rights[v] = k.panRight[v] * weights[v] * outs[v];
+        weightedOuts[v] = weights[v] * outs[v];
+    }
 
     VoiceSums sums;
-    const float b = k.emphasisCoeff;
-    for (size_t j = 0; j < count; ++j)
+    for (size_t v = 0; v < n; ++v)
     {
-        const size_t v = voices[j];
-        const float weight = weights[j];
-        const float w = expanderGains[j] * toneStage2[v];
+        if (!sounding[v])
+            continue;
 
-        // The exact inverse of the input's pre-emphasis.
-        deemphasisState[v] = (k.oneMinusEmphasis * deemphasisState[v] + w * b / 1.5f) / k.deemphasisDivisor;
-        const float out = (deemphasisState[v] * 0.5f + w) / 1.5f;
+        toneStage1[v] = newTone1[v];
+        toneStage2[v] = newTone2[v];
+        voiceEnvelope[v] = newEnvelope[v];
+        deemphasisState[v] = newDeemphasis[v];
 
-        sums.sumLeft += k.panLeft[v] * weight * out;
-        sums.sumRight += k.panRight[v] * weight * out;
-        sums.weightSum += weight;
-        sums.weightSquareSum += weight * weight;
-        sums.wetSum += weight * out;
+        sums.sumLeft += lefts[v];
+        sums.sumRight += rights[v];
+        sums.weightSum += weights[v];
+        sums.weightSquareSum += weights[v] * weights[v];
+        sums.wetSum += weightedOuts[v];
     }
 
     return sums;

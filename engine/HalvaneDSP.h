@@ -34,6 +34,10 @@ class HalvaneDSP : public PedalDSP
 {
 public:
     static constexpr int maxVoices = 6;
+
+    /** Per-voice arithmetic runs over this many lanes, a whole number of vector registers. */
+    static constexpr size_t voiceLanes = 8;
+    using VoiceLanes = std::array<float, voiceLanes>;
     static constexpr int numParameters = 7;
     static constexpr int numModes = 3;
 
@@ -93,8 +97,8 @@ private:
         float outputGainBase;
         float driftStepA;
         float driftStepB;
-        std::array<float, maxVoices> panLeft;
-        std::array<float, maxVoices> panRight;
+        VoiceLanes panLeft;
+        VoiceLanes panRight;
     };
 
     /** What the voice step hands to the output step for one sample. */
