@@ -83,7 +83,7 @@ camera
     color rgb <1.0, 0.97, 0.92> * 2.3
     fade_distance 1500
     fade_power 2
-    area_light <420, 0, 0>, <0, 0, 420>, 7, 7
+    area_light <420, 0, 0>, <0, 0, 420>, 5, 5
     adaptive 1
     circular
     orient
@@ -218,9 +218,9 @@ plane
 }
 #declare BrushedCap = texture
 {
-    pigment { color rgb <0.42, 0.42, 0.43> }
-    normal { onion 0.5 scale 0.35 }
-    finish { ambient 0.01 diffuse 0.45 specular 0.7 roughness 0.006 metallic }
+    pigment { color rgb <0.50, 0.50, 0.51> }
+    normal { onion 0.8 scale 0.3 }
+    finish { ambient 0.01 diffuse 0.38 specular 0.9 roughness 0.004 metallic brilliance 1.6 }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -325,9 +325,9 @@ plane
     #end
 
     // The lever's three positions, each with a tick pointing at its label.
-    PrintedTextFrom (SansFont, "Coil", 19, 1010, 356, Ink)
-    PrintedTextFrom (SansFont, "Dynamo", 19, 1010, 398, Ink)
-    PrintedTextFrom (SansFont, "Generator", 19, 1010, 440, Ink)
+    PrintedTextFrom (SansFont, "Coil", 18, 1008, 356, Ink)
+    PrintedTextFrom (SansFont, "Dynamo", 18, 1008, 398, Ink)
+    PrintedTextFrom (SansFont, "Generator", 18, 1008, 440, Ink)
     #for (I, 0, 2)
         box { At (985, 354.5 + 42 * I, 0), At (1001, 357.5 + 42 * I, InkHeight) texture { Ink } no_shadow }
     #end
@@ -553,20 +553,20 @@ plane
 
 #declare LeverNut = union
 {
-    cylinder { <0, 0, 0>, <0, 1.8, 0>, 26 texture { Steel } }
+    cylinder { <0, 0, 0>, <0, 1.8, 0>, 30 texture { Steel } }
     intersection
     {
-        HexPrism (20, 1.8, 9)
-        cone { <0, 1.8, 0>, 24, <0, 9, 0>, 17 }
+        HexPrism (24, 1.8, 10)
+        cone { <0, 1.8, 0>, 28.5, <0, 10, 0>, 20.5 }
         texture { Chrome }
     }
     difference
     {
-        cylinder { <0, 9, 0>, <0, 16, 0>, 11.5 }
-        cylinder { <0, 0, 0>, <0, 20, 0>, 6.5 }
+        cylinder { <0, 10, 0>, <0, 17, 0>, 13 }
+        cylinder { <0, 0, 0>, <0, 20, 0>, 7.5 }
         texture { Steel }
     }
-    cylinder { <0, 8, 0>, <0, 9.5, 0>, 6.5 texture { DarkInk } }
+    cylinder { <0, 8, 0>, <0, 10.5, 0>, 7.5 texture { DarkInk } }
     translate At (LeverX, LeverY, 0)
 }
 
@@ -574,8 +574,8 @@ plane
 #declare LeverPivotHeight = 10;
 #declare LeverHandle = union
 {
-    cone { <0, 0, 0>, 5.2, <0, 56, 0>, 7.4 }
-    sphere { <0, 60, 0>, 9.5 }
+    cone { <0, 0, 0>, 6.0, <0, 55, 0>, 8.2 }
+    sphere { <0, 59, 0>, 10.2 }
     texture { Chrome }
     rotate x * LeverTilt[Frame]
     translate At (LeverX, LeverY, LeverPivotHeight)
