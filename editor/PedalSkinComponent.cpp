@@ -168,15 +168,43 @@ void PedalSkinComponent::paint (juce::Graphics& g)
     g.fillAll (juce::Colours::black);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
-    const auto& crop = definition.skinCrop;
-    g.drawImage (skinImage, 0, 0, getWidth(), getHeight(), crop.getX(), crop.getY(), crop.getWidth(),
-                 crop.getHeight());
+    paintSkin (g);
 
     for (const auto& spec : definition.footSwitches)
         paintUnlitLed (g, spec);
 
     for (size_t i = 0; i < definition.modeSwitches.size(); ++i)
         paintLever (g, definition.modeSwitches[i], leverImages[i]);
+}
+
+void PedalSkinComponent::drawCroppedSkin (juce::Graphics& g) const
+{
+    const auto& crop = definition.skinCrop;
+    g.drawImage (skinImage, 0, 0, getWidth(), getHeight(), crop.getX(), crop.getY(), crop.getWidth(),
+                 crop.getHeight());
+}
+
+void PedalSkinComponent::paintSkin (juce::Graphics& g)
+{
+    // Resampling the whole skin 20 times a second is most of the paint's cost, so the resampled
+    // skin is kept for the current size and copied pixel for pixel. That is only the same picture
+    // when the context draws at one device pixel per component pixel; otherwise draw directly.
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f || skinImage.isNull())
+    {
+        drawCroppedSkin (g);
+        return;
+    }
+
+    if (scaledSkin.getWidth() != getWidth() || scaledSkin.getHeight() != getHeight())
+    {
+        scaledSkin = juce::Image (juce::Image::RGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
+        juce::Graphics cacheGraphics (scaledSkin);
+        cacheGraphics.fillAll (juce::Colours::black);
+        cacheGraphics.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        drawCroppedSkin (cacheGraphics);
+    }
+
+    g.drawImageAt (scaledSkin, 0, 0);
 }
 
 void PedalSkinComponent::paintUnlitLed (juce::Graphics& g, const FootSwitchSpec& spec) const

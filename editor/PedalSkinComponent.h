@@ -55,6 +55,8 @@ private:
     juce::Rectangle<int> squareAround (int skinX, int skinY, int radius) const;
     juce::Rectangle<int> toComponent (juce::Rectangle<int> skinArea) const;
 
+    void drawCroppedSkin (juce::Graphics& g) const;
+    void paintSkin (juce::Graphics& g);
     void paintUnlitLed (juce::Graphics& g, const FootSwitchSpec& spec) const;
     void paintLever (juce::Graphics& g, const ModeSwitchSpec& spec, const juce::Image& strip) const;
 
@@ -67,6 +69,7 @@ private:
     juce::OwnedArray<FootSwitchArea> footSwitchAreas;
     juce::OwnedArray<ModeSwitchArea> modeSwitchAreas;
     std::vector<juce::Image> leverImages;
+    juce::Image scaledSkin; // the cropped skin resampled to the component's current size
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalSkinComponent)
 };

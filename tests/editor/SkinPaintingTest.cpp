@@ -227,3 +227,48 @@ INSTANTIATE_TEST_SUITE_P (Values, KnobTurnTest,
                                              KnobTurnCase{0.0f, -150.0f, 640},
                                              KnobTurnCase{1.0f, 150.0f, 640}));
 } // namespace
+
+namespace
+{
+// The skin keeps its resampled picture for the current size; what it paints must be exactly
+// what resampling the skin afresh paints, at every size and after the size changes.
+TEST_F (SkinPaintingTest, KeptResampledSkinPaintsTheSamePixelsAsResamplingAfresh)
+{
+    openEditor();
+    const auto definition = makeDefinition();
+    const auto& crop = definition.skinCrop;
+    const auto& lever = definition.modeSwitches[0];
+    const auto strip = juce::ImageCache::getFromMemory (lever.imageData, lever.imageSize);
+
+    for (int width : { 640, 1120, 429, 1280, 640 })
+    {
+        editor->setSize (width, juce::roundToInt (width * 17.0 / 16.0));
+        const int w = skin().getWidth();
+        const int h = skin().getHeight();
+
+        juce::Image expected (juce::Image::ARGB, w, h, true);
+        {
+            juce::Graphics g (expected);
+            g.fillAll (juce::Colours::black);
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            g.drawImage (decodedSkin(), 0, 0, w, h, crop.getX(), crop.getY(), crop.getWidth(), crop.getHeight());
+            const auto frame = skin().getLeverFrameBounds (lever);
+            g.drawImage (strip, frame.getX(), frame.getY(), frame.getWidth(), frame.getHeight(), 0, 0,
+                         lever.frameArea.getWidth(), lever.frameArea.getHeight());
+        }
+
+        for (int paint = 0; paint < 2; ++paint)
+        {
+            juce::Image actual (juce::Image::ARGB, w, h, true);
+            juce::Graphics g (actual);
+            skin().paint (g);
+
+            int differing = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    differing += actual.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differing, 0) << width << " wide, paint " << paint;
+        }
+    }
+}
+} // namespace
