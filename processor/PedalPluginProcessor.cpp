@@ -13,6 +13,22 @@ const juce::Identifier parameterEntryType{"PARAM"};
 const juce::Identifier parameterIdProperty{"id"};
 const juce::Identifier parameterValueProperty{"value"};
 
+// The framework's XML reader trusts its text to be UTF-8: a multi-byte sequence cut off at the
+// end of the text makes it read past the end. Such text is not well-formed XML; the block is
+// ignored, as any other block that does not parse.
+bool hasValidText (const void* data, int sizeInBytes)
+{
+    constexpr int headerBytes = 8;
+    if (sizeInBytes <= headerBytes)
+        return true; // holds no text; the reader refuses it on its own
+
+    const auto storedLength =
+        static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    const int textBytes = juce::jmin (sizeInBytes - headerBytes, storedLength);
+    return textBytes <= 0 ||
+           juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + headerBytes, textBytes);
+}
+
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& spec)
 {
     const juce::ParameterID parameterId{spec.id, parameterVersionHint};
@@ -150,6 +166,9 @@ void PedalPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PedalPluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (!hasValidText (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))

@@ -149,6 +149,23 @@ std::vector<RejectedBlock> rejectedBlocks()
     cases.push_back (
         {"NotXml", [] (const juce::MemoryBlock&) { return StateBytes::wrap ("field=0.25 mix=1"); }});
     cases.push_back ({"EmptyText", [] (const juce::MemoryBlock&) { return StateBytes::wrap (" ", 1); }});
+    cases.push_back ({"TextCutInsideAMultiByteCharacter", [] (const juce::MemoryBlock&)
+                      {
+                          const auto text =
+                              StateBytes::declaration + " " +
+                              payload.toStateElement().replace (
+                                  "<STATE>", "<STATE note=\"" + juce::String::fromUTF8 ("\xc3\xa9") + "\">");
+                          const auto cut = text.toStdString().find ('\xc3') + 1;
+                          return StateBytes::wrap (text, static_cast<std::uint32_t> (cut));
+                      }});
+    cases.push_back ({"TextThatIsNotUtf8", [] (const juce::MemoryBlock&)
+                      {
+                          auto block = StateBytes::wrapElement (
+                              payload.toStateElement().replace ("<STATE>", "<STATE note=\"xx\">"));
+                          const auto at = StateBytes::textOf (block).indexOf ("xx");
+                          block[static_cast<size_t> (8 + at)] = static_cast<char> (0xff);
+                          return block;
+                      }});
     return cases;
 }
 
