@@ -3,6 +3,7 @@
 #include "editor/PedalPluginEditor.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace
 {
@@ -13,10 +14,26 @@ const juce::Identifier parameterEntryType{"PARAM"};
 const juce::Identifier parameterIdProperty{"id"};
 const juce::Identifier parameterValueProperty{"value"};
 
+// The framework's XML reader never returns from an element that holds a processing
+// instruction followed by text: it skips the instruction, finds text, steps back before the
+// instruction and starts again. The state format has no instruction after its declaration.
+bool hasInstructionAfterDeclaration (std::string_view text)
+{
+    text = text.substr (0, text.find ('\0')); // the reader stops at the first zero
+    size_t contentStart = 0;
+    if (const auto first = text.find_first_not_of (" \t\r\n");
+        first != std::string_view::npos && text.substr (first, 5) == "<?xml")
+    {
+        const auto declarationEnd = text.find ("?>", first);
+        contentStart = declarationEnd == std::string_view::npos ? text.size() : declarationEnd + 2;
+    }
+    return text.find ("<?", contentStart) != std::string_view::npos;
+}
+
 // The framework's XML reader trusts its text to be UTF-8: a multi-byte sequence cut off at the
-// end of the text makes it read past the end. Such text is not well-formed XML; the block is
-// ignored, as any other block that does not parse.
-bool hasValidText (const void* data, int sizeInBytes)
+// end of the text makes it read past the end. Such text is not well-formed XML, nor is text that
+// the reader would never finish; the block is ignored, as any other block that does not parse.
+bool hasReadableText (const void* data, int sizeInBytes)
 {
     constexpr int headerBytes = 8;
     if (sizeInBytes <= headerBytes)
@@ -25,8 +42,12 @@ bool hasValidText (const void* data, int sizeInBytes)
     const auto storedLength =
         static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
     const int textBytes = juce::jmin (sizeInBytes - headerBytes, storedLength);
-    return textBytes <= 0 ||
-           juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + headerBytes, textBytes);
+    if (textBytes <= 0)
+        return true;
+
+    const auto* text = static_cast<const char*> (data) + headerBytes;
+    return juce::CharPointer_UTF8::isValidString (text, textBytes) &&
+           !hasInstructionAfterDeclaration ({text, static_cast<size_t> (textBytes)});
 }
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& spec)
@@ -166,7 +187,7 @@ void PedalPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PedalPluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (!hasValidText (data, sizeInBytes))
+    if (!hasReadableText (data, sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

@@ -77,8 +77,11 @@ void requireFiniteAudio (PedalPluginProcessor& processor)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // The parameter state's timer needs the framework's message machinery; it lives until exit.
-    static juce::ScopedJuceInitialiser_GUI juceRuntime;
+    // The parameter state's timer needs the framework's message machinery. It is never shut
+    // down: at exit the framework's own statics may already be gone, and shutting down after
+    // them frees its objects twice.
+    static const auto* juceRuntime = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juceRuntime);
     return 0;
 }
 

@@ -166,6 +166,11 @@ std::vector<RejectedBlock> rejectedBlocks()
                           block[static_cast<size_t> (8 + at)] = static_cast<char> (0xff);
                           return block;
                       }});
+    cases.push_back ({"InstructionFollowedByTextInsideTheRoot", [] (const juce::MemoryBlock&)
+                      {
+                          return StateBytes::wrapElement (
+                              payload.toStateElement().replace ("</STATE>", " <?note keep?>text</STATE>"));
+                      }});
     return cases;
 }
 
