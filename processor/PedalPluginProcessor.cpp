@@ -50,6 +50,21 @@ bool hasReadableText (const void* data, int sizeInBytes)
            !hasInstructionAfterDeclaration ({text, static_cast<size_t> (textBytes)});
 }
 
+// XML allows an attribute name once per element, but the framework's reader keeps every
+// repeat: the parameter state would read the first value and the next save write the last.
+bool hasRepeatedAttribute (const juce::XmlElement& element)
+{
+    juce::StringArray names;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (!names.addIfNotAlreadyThere (element.getAttributeName (i), false))
+            return true;
+
+    for (const auto* child : element.getChildIterator())
+        if (hasRepeatedAttribute (*child))
+            return true;
+    return false;
+}
+
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& spec)
 {
     const juce::ParameterID parameterId{spec.id, parameterVersionHint};
@@ -192,7 +207,8 @@ void PedalPluginProcessor::setStateInformation (const void* data, int sizeInByte
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()) ||
+        hasRepeatedAttribute (*xml))
         return;
 
     auto loaded = juce::ValueTree::fromXml (*xml);

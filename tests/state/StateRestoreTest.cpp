@@ -171,6 +171,11 @@ std::vector<RejectedBlock> rejectedBlocks()
                           return StateBytes::wrapElement (
                               payload.toStateElement().replace ("</STATE>", " <?note keep?>text</STATE>"));
                       }});
+    cases.push_back ({"RepeatedAttribute", [] (const juce::MemoryBlock&)
+                      {
+                          return StateBytes::wrapElement (payload.toStateElement().replace (
+                              "<PARAM id=\"mix\"", "<PARAM value=\"0.3\" id=\"mix\""));
+                      }});
     return cases;
 }
 
