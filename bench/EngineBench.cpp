@@ -21,10 +21,12 @@ juce::AudioBuffer<float> makeMusic()
         for (int i = 0; i < source.getNumSamples(); ++i)
         {
             const double t = i / sampleRate;
-            const double tone = 0.3 * std::sin (2.0 * M_PI * 220.0 * t + c) + 0.2 * std::sin (2.0 * M_PI * 331.0 * t)
-                                + 0.1 * std::sin (2.0 * M_PI * 1250.0 * t);
-            source.setSample (c, i, static_cast<float> (tone * (0.6 + 0.4 * std::sin (2.0 * M_PI * 2.0 * t)))
-                                        + (random.nextFloat() - 0.5f) * 0.01f);
+            const double tone = 0.3 * std::sin (2.0 * M_PI * 220.0 * t + c) +
+                                0.2 * std::sin (2.0 * M_PI * 331.0 * t) +
+                                0.1 * std::sin (2.0 * M_PI * 1250.0 * t);
+            source.setSample (c, i,
+                              static_cast<float> (tone * (0.6 + 0.4 * std::sin (2.0 * M_PI * 2.0 * t))) +
+                                  (random.nextFloat() - 0.5f) * 0.01f);
         }
     return source;
 }
@@ -32,7 +34,7 @@ juce::AudioBuffer<float> makeMusic()
 void processMode (benchmark::State& state)
 {
     const auto mode = static_cast<float> (state.range (0));
-    const float settings[] = { 0.5f, 0.5f, 0.5f, 1.0f, 0.5f, mode, 1.0f };
+    const float settings[] = {0.5f, 0.5f, 0.5f, 1.0f, 0.5f, mode, 1.0f};
 
     const auto source = makeMusic();
     juce::AudioBuffer<float> block (2, blockSize);
@@ -53,7 +55,8 @@ void processMode (benchmark::State& state)
     }
 
     const auto frames = static_cast<double> (state.iterations()) * blockSize;
-    state.counters["ns_per_frame"] = benchmark::Counter (frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter (frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime_x"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsRate);
 }
 /** The library calls one frame of a mode must make, on arguments of the sizes the engine sees:
@@ -72,8 +75,9 @@ void libraryFloor (benchmark::State& state)
             float sink = std::tanh (x) + std::pow (x + 0.003f, -0.25f) + std::sqrt (x);
             sink += std::tanh (x * 2.0f) + std::tanh (x * 3.0f);
             for (int v = 0; v < voices; ++v)
-                sink += std::tanh (0.9f * x + static_cast<float> (v)) + std::exp (-x * static_cast<float> (v + 1))
-                        + std::pow (x * 0.01f + 0.0015f, 0.33333334f);
+                sink += std::tanh (0.9f * x + static_cast<float> (v)) +
+                        std::exp (-x * static_cast<float> (v + 1)) +
+                        std::pow (x * 0.01f + 0.0015f, 0.33333334f);
             if (drift)
                 sink += std::sin (x * 6.2831855f) + std::sin (x * 3.0f);
             benchmark::DoNotOptimize (sink);
@@ -81,11 +85,24 @@ void libraryFloor (benchmark::State& state)
     }
 
     const auto frames = static_cast<double> (state.iterations()) * blockSize;
-    state.counters["ns_per_frame"] = benchmark::Counter (frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter (frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
-BENCHMARK (libraryFloor)->Arg (0)->Arg (1)->Arg (2)->ArgName ("mode")->Unit (benchmark::kMicrosecond)->MeasureProcessCPUTime();
-BENCHMARK (processMode)->Arg (0)->Arg (1)->Arg (2)->ArgName ("mode")->Unit (benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK (libraryFloor)
+    ->Arg (0)
+    ->Arg (1)
+    ->Arg (2)
+    ->ArgName ("mode")
+    ->Unit (benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK (processMode)
+    ->Arg (0)
+    ->Arg (1)
+    ->Arg (2)
+    ->ArgName ("mode")
+    ->Unit (benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime();
 
 BENCHMARK_MAIN();

@@ -25,10 +25,17 @@ void paintSkin (benchmark::State& state)
         skin->paintEntireComponent (g, false);
     }
     state.counters["ms_per_paint"] =
-        benchmark::Counter (static_cast<double> (state.iterations()) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter (static_cast<double> (state.iterations()) * 1e-3,
+                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
-BENCHMARK (paintSkin)->Arg (640)->Arg (1280)->ArgName ("width")->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK (paintSkin)
+    ->Arg (640)
+    ->Arg (1280)
+    ->ArgName ("width")
+    ->Unit (benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

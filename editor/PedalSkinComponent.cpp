@@ -197,7 +197,8 @@ void PedalSkinComponent::paintSkin (juce::Graphics& g)
 
     if (scaledSkin.getWidth() != getWidth() || scaledSkin.getHeight() != getHeight())
     {
-        scaledSkin = juce::Image (juce::Image::RGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
+        scaledSkin =
+            juce::Image (juce::Image::RGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
         juce::Graphics cacheGraphics (scaledSkin);
         cacheGraphics.fillAll (juce::Colours::black);
         cacheGraphics.setImageResamplingQuality (juce::Graphics::highResamplingQuality);

@@ -240,7 +240,7 @@ TEST_F (SkinPaintingTest, KeptResampledSkinPaintsTheSamePixelsAsResamplingAfresh
     const auto& lever = definition.modeSwitches[0];
     const auto strip = juce::ImageCache::getFromMemory (lever.imageData, lever.imageSize);
 
-    for (int width : { 640, 1120, 429, 1280, 640 })
+    for (int width : {640, 1120, 429, 1280, 640})
     {
         editor->setSize (width, juce::roundToInt (width * 17.0 / 16.0));
         const int w = skin().getWidth();
@@ -251,7 +251,8 @@ TEST_F (SkinPaintingTest, KeptResampledSkinPaintsTheSamePixelsAsResamplingAfresh
             juce::Graphics g (expected);
             g.fillAll (juce::Colours::black);
             g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-            g.drawImage (decodedSkin(), 0, 0, w, h, crop.getX(), crop.getY(), crop.getWidth(), crop.getHeight());
+            g.drawImage (decodedSkin(), 0, 0, w, h, crop.getX(), crop.getY(), crop.getWidth(),
+                         crop.getHeight());
             const auto frame = skin().getLeverFrameBounds (lever);
             g.drawImage (strip, frame.getX(), frame.getY(), frame.getWidth(), frame.getHeight(), 0, 0,
                          lever.frameArea.getWidth(), lever.frameArea.getHeight());

@@ -18,13 +18,15 @@ int writeSnapshot (const juce::File& file, int width)
 
     const auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds());
     juce::MemoryOutputStream png;
-    if (! juce::PNGImageFormat().writeImageToStream (snapshot, png) || ! file.replaceWithData (png.getData(), png.getDataSize()))
+    if (!juce::PNGImageFormat().writeImageToStream (snapshot, png) ||
+        !file.replaceWithData (png.getData(), png.getDataSize()))
     {
         std::cerr << "halvane-snapshot: cannot write " << file.getFullPathName() << "\n";
         return 1;
     }
 
-    std::cout << file.getFullPathName() << " (" << snapshot.getWidth() << " x " << snapshot.getHeight() << ")\n";
+    std::cout << file.getFullPathName() << " (" << snapshot.getWidth() << " x " << snapshot.getHeight()
+              << ")\n";
     return 0;
 }
 } // namespace
