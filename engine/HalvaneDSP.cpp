@@ -62,7 +62,8 @@ void wrapPhase (float& phase, float step) noexcept
 HalvaneDSP::VoiceLanes toLanes (const std::array<float, HalvaneDSP::maxVoices>& voices) noexcept
 {
     HalvaneDSP::VoiceLanes lanes{};
-    std::copy (voices.begin(), voices.end(), lanes.begin());
+    for (size_t v = 0; v < voices.size(); ++v) // a plain loop: six floats are not worth a memmove call
+        lanes[v] = voices[v];
     return lanes;
 }
 
