@@ -189,7 +189,8 @@ void PedalSkinComponent::paintSkin (juce::Graphics& g)
     // Resampling the whole skin 20 times a second is most of the paint's cost, so the resampled
     // skin is kept for the current size and copied pixel for pixel. That is only the same picture
     // when the context draws at one device pixel per component pixel; otherwise draw directly.
-    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f || skinImage.isNull())
+    if (!juce::exactlyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f) ||
+        skinImage.isNull())
     {
         drawCroppedSkin (g);
         return;

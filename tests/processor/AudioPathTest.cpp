@@ -177,5 +177,5 @@ INSTANTIATE_TEST_SUITE_P (Table, BusLayouts,
                                                         juce::AudioChannelSet::mono(), true, false},
                                              LayoutCase{"StereoOnlyStereo", juce::AudioChannelSet::stereo(),
                                                         juce::AudioChannelSet::stereo(), true, true}),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 } // namespace

@@ -94,8 +94,8 @@ INSTANTIATE_TEST_SUITE_P (
                                            BlockSplit{"TwiceAnnounced", {2 * announcedBlock}},
                                            BlockSplit{"Uneven", {513, 3, 0, 1024, 1, 64, 999}},
                                            BlockSplit{"Random", randomBlockSizes (7)})),
-    [] (const auto& info)
-    { return "Mode" + std::to_string (std::get<0> (info.param)) + std::get<1> (info.param).name; });
+    [] (const auto& testCase)
+    { return "Mode" + std::to_string (std::get<0> (testCase.param)) + std::get<1> (testCase.param).name; });
 
 // --- A new sample rate in the middle of a stream ----------------------------------------------
 
@@ -172,13 +172,13 @@ INSTANTIATE_TEST_SUITE_P (
             LoudInput{"FullScaleSquare50Hz", TestSignal::square (announcedRate, 50.0, 1.0f), 1.0f},
             LoudInput{"FullScaleSquare3kHz", TestSignal::square (announcedRate, 3000.0, 1.0f), 1.0f},
             LoudInput{"FullScaleNyquist", TestSignal::square (announcedRate, 24000.0, 1.0f), 1.0f})),
-    [] (const auto& info)
+    [] (const auto& testCase)
     {
-        const int mode = std::get<0> (info.param);
-        const int flux = static_cast<int> (std::get<1> (info.param));
-        const int mixPercent = static_cast<int> (std::get<2> (info.param) * 100);
+        const int mode = std::get<0> (testCase.param);
+        const int flux = static_cast<int> (std::get<1> (testCase.param));
+        const int mixPercent = static_cast<int> (std::get<2> (testCase.param) * 100);
         return "Mode" + std::to_string (mode) + "Flux" + std::to_string (flux) + "Mix" +
-               std::to_string (mixPercent) + std::get<3> (info.param).name;
+               std::to_string (mixPercent) + std::get<3> (testCase.param).name;
     });
 
 // --- A non-finite sample from upstream ---------------------------------------------------------
@@ -230,8 +230,8 @@ INSTANTIATE_TEST_SUITE_P (
         ::testing::Values (NonFiniteSample{"NaN", std::numeric_limits<float>::quiet_NaN()},
                            NonFiniteSample{"PlusInfinity", std::numeric_limits<float>::infinity()},
                            NonFiniteSample{"MinusInfinity", -std::numeric_limits<float>::infinity()})),
-    [] (const auto& info)
-    { return "Mode" + std::to_string (std::get<0> (info.param)) + std::get<1> (info.param).name; });
+    [] (const auto& testCase)
+    { return "Mode" + std::to_string (std::get<0> (testCase.param)) + std::get<1> (testCase.param).name; });
 
 TEST (NonFiniteMonoInput, EntersAsSilence)
 {

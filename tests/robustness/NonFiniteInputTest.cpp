@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P (Signals, FiniteInputWithAndWithoutGuard,
                                                      return (i / 100) % 2 == 0 ? big : -big;
                                                  }},
                                              FiniteInput{"Silence", 2, [] (int, int) { return 0.0f; }}),
-                          [] (const auto& info) { return info.param.name; });
+                          [] (const auto& testCase) { return testCase.param.name; });
 
 struct BadSample
 {
@@ -183,4 +183,4 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (BadSample{"NaN", std::numeric_limits<float>::quiet_NaN()},
                        BadSample{"PlusInfinity", std::numeric_limits<float>::infinity()},
                        BadSample{"MinusInfinity", -std::numeric_limits<float>::infinity()}),
-    [] (const auto& info) { return info.param.name; });
+    [] (const auto& testCase) { return testCase.param.name; });

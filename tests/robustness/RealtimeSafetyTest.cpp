@@ -87,7 +87,7 @@ TEST_P (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocksWhileAnotherThreadCh
     {
         for (int channel = 0; channel < 2; ++channel)
             stream.copyFrom (channel, 0, source, channel, 0, source.getNumSamples());
-        HostStream::playBlock (processor, stream, 0, sizes[blocks % std::size (sizes)]);
+        HostStream::playBlock (processor, stream, 0, sizes[static_cast<size_t> (blocks) % std::size (sizes)]);
     }
     const int allocations = guard.allocations();
     const int locks = guard.locks();
@@ -98,10 +98,11 @@ TEST_P (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocksWhileAnotherThreadCh
     EXPECT_TRUE (TestSignal::allFinite (stream));
 }
 
-INSTANTIATE_TEST_SUITE_P (EveryMode, RealtimeSafety, ::testing::Values (0, 1, 2),
-                          [] (const auto& info) {
-                              return std::string (std::array{"Coil", "Dynamo", "Generator"}[info.param]);
-                          });
+INSTANTIATE_TEST_SUITE_P (
+    EveryMode, RealtimeSafety, ::testing::Values (0, 1, 2),
+    [] (const auto& testCase) {
+        return std::string (std::array{"Coil", "Dynamo", "Generator"}[static_cast<size_t> (testCase.param)]);
+    });
 
 // The zero counts above mean something only if the guard sees what happens on this thread.
 TEST (RealtimeGuardInThisProgram, CountsAnAllocationAndALock)

@@ -70,9 +70,9 @@ INSTANTIATE_TEST_SUITE_P (
         SavedStateFile{"v0.3.0-default.state", {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 1.0f}},
         SavedStateFile{"v0.3.0-all-changed.state", {0.25f, 0.75f, 0.1f, 0.9f, 1.0f, 2.0f, 0.0f}},
         SavedStateFile{"v0.3.0-odd-but-valid.state", {0.001f, 0.999f, 0.0f, 1.0f, 0.123f, 1.0f, 1.0f}}),
-    [] (const auto& info)
+    [] (const auto& testCase)
     {
-        auto name = juce::String (info.param.name).upToFirstOccurrenceOf (".state", false, false);
+        auto name = juce::String (testCase.param.name).upToFirstOccurrenceOf (".state", false, false);
         return name.retainCharacters ("abcdefghijklmnopqrstuvwxyz").toStdString();
     });
 

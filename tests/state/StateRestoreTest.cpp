@@ -180,7 +180,7 @@ std::vector<RejectedBlock> rejectedBlocks()
 }
 
 INSTANTIATE_TEST_SUITE_P (BadBlocks, StateRestoreRejects, ::testing::ValuesIn (rejectedBlocks()),
-                          [] (const auto& info) { return info.param.name; });
+                          [] (const auto& testCase) { return testCase.param.name; });
 
 // Well-formed states with odd content: accepted, with the value-tree state's effects.
 struct AcceptedContent
@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P (
                             entry ("flux", "0.1") + entry ("field", "0.25") + entry ("current", "0.75") +
                             entry ("active", "0") + "</STATE>",
                         payload}),
-    [] (const auto& info) { return info.param.name; });
+    [] (const auto& testCase) { return testCase.param.name; });
 
 TEST_F (StateRestore, MissingMixEntryIsSavedAgainWithTheKeptValue)
 {
