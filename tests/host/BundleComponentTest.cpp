@@ -71,7 +71,7 @@ protected:
         module = std::make_unique<PluginModule> (HALVANE_VST3_MODULE_FILE);
 
         if (FUnknownPtr<IPluginFactory3> factory3 (&module->factory()); factory3)
-            factory3->setHostContext (&hostApplication);
+            factory3->setHostContext (&hostApplication());
     }
 
     static void TearDownTestSuite() { module.reset(); }
@@ -84,7 +84,7 @@ protected:
                    kResultOk);
         ASSERT_NE (raw, nullptr);
         component = owned (raw);
-        ASSERT_EQ (component->initialize (&hostApplication), kResultOk);
+        ASSERT_EQ (component->initialize (&hostApplication()), kResultOk);
 
         processor = FUnknownPtr<IAudioProcessor> (component);
         ASSERT_TRUE (processor);
@@ -106,14 +106,20 @@ protected:
         return processor->setupProcessing (setup);
     }
 
-    static HostApplication hostApplication;
+    // Made on first use: a static member would be built before the SDK's interface identifiers,
+    // which live in another file, are initialised.
+    static HostApplication& hostApplication()
+    {
+        static HostApplication application;
+        return application;
+    }
+
     static std::unique_ptr<PluginModule> module;
 
     IPtr<IComponent> component;
     IPtr<IAudioProcessor> processor;
 };
 
-HostApplication BundleComponent::hostApplication;
 std::unique_ptr<PluginModule> BundleComponent::module;
 
 TEST_F (BundleComponent, NamesTheEditControllerAsItsControllerClass)

@@ -25,7 +25,9 @@ constexpr auto quitTimeout = 5s;
 constexpr auto idleSpan = 3s;
 constexpr auto paintWait = 500ms;
 constexpr int paintAttempts = 20;
-constexpr double idleCpuShare = 0.25; // of one core; a spinning loop takes all of it
+// Of one core: a spinning loop takes all of it, while an idle window under the sanitizers, with
+// other tests running beside it, has been seen at 0.3.
+constexpr double idleCpuShare = 0.5;
 constexpr int landmarkRadius = 2;
 constexpr double wholeImageTolerance = 6.0; // mean difference per channel, 0..255
 constexpr double landmarkTolerance = 12.0;
