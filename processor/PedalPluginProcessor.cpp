@@ -30,6 +30,29 @@ bool hasInstructionAfterDeclaration (std::string_view text)
     return text.find ("<?", contentStart) != std::string_view::npos;
 }
 
+// Every multi-byte sequence is a lead byte followed by exactly its continuation bytes. The
+// framework's own check looks only at the value a sequence spells, so it takes a lead byte
+// followed by another lead byte (0xc7 0xc7) as a character; its reader then walks off the end.
+bool hasWholeUtf8Sequences (const char* text, int numBytes)
+{
+    for (int i = 0; i < numBytes && text[i] != 0; ++i)
+    {
+        const auto lead = static_cast<unsigned char> (text[i]);
+        const int continuations = lead < 0x80                   ? 0
+                                  : lead >= 0xc2 && lead < 0xe0 ? 1
+                                  : lead >= 0xe0 && lead < 0xf0 ? 2
+                                  : lead >= 0xf0 && lead < 0xf5 ? 3
+                                                                : -1;
+        if (continuations < 0)
+            return false;
+
+        for (int c = 0; c < continuations; ++c)
+            if (++i >= numBytes || (static_cast<unsigned char> (text[i]) & 0xc0) != 0x80)
+                return false;
+    }
+    return true;
+}
+
 // The framework's XML reader trusts its text to be UTF-8: a multi-byte sequence cut off at the
 // end of the text makes it read past the end. Such text is not well-formed XML, nor is text that
 // the reader would never finish; the block is ignored, as any other block that does not parse.
@@ -46,7 +69,8 @@ bool hasReadableText (const void* data, int sizeInBytes)
         return true;
 
     const auto* text = static_cast<const char*> (data) + headerBytes;
-    return juce::CharPointer_UTF8::isValidString (text, textBytes) &&
+    return hasWholeUtf8Sequences (text, textBytes) &&
+           juce::CharPointer_UTF8::isValidString (text, textBytes) &&
            !hasInstructionAfterDeclaration ({text, static_cast<size_t> (textBytes)});
 }
 

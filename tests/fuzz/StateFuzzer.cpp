@@ -30,7 +30,7 @@ bool isLegal (const juce::RangedAudioParameter& parameter, float plain)
         return false;
     if (dynamic_cast<const juce::AudioParameterFloat*> (&parameter) != nullptr)
         return true;
-    return plain == std::floor (plain); // choices and switches hold whole numbers
+    return juce::exactlyEqual (plain, std::floor (plain)); // choices and switches hold whole numbers
 }
 
 void requireLegalValues (const PedalPluginProcessor& processor)
@@ -52,7 +52,8 @@ void requireSameValues (const PedalPluginProcessor& a, const PedalPluginProcesso
     const auto& first = a.getParameterValues();
     const auto& second = b.getParameterValues();
     for (size_t i = 0; i < first.size(); ++i)
-        require (first[i]->load() == second[i]->load(), "a saved state loads back to other values");
+        require (juce::exactlyEqual (first[i]->load(), second[i]->load()),
+                 "a saved state loads back to other values");
 }
 
 void requireFiniteAudio (PedalPluginProcessor& processor)

@@ -166,6 +166,16 @@ std::vector<RejectedBlock> rejectedBlocks()
                           block[static_cast<size_t> (8 + at)] = static_cast<char> (0xff);
                           return block;
                       }});
+    cases.push_back ({"LeadBytesWithoutContinuationBytes", [] (const juce::MemoryBlock&)
+                      {
+                          // Each pair spells a value in range, but neither byte is a continuation.
+                          auto block = StateBytes::wrapElement (
+                              payload.toStateElement().replace ("<STATE>", "<STATE note=\"xxxx\">"));
+                          const auto at = StateBytes::textOf (block).indexOf ("xxxx");
+                          for (int i = 0; i < 4; ++i)
+                              block[static_cast<size_t> (8 + at + i)] = static_cast<char> (0xc7);
+                          return block;
+                      }});
     cases.push_back ({"InstructionFollowedByTextInsideTheRoot", [] (const juce::MemoryBlock&)
                       {
                           return StateBytes::wrapElement (
