@@ -45,8 +45,9 @@ cmake --build "$fuzz" --target state_fuzzer
 corpus="$fuzz/corpus"
 rm -rf "$corpus" && mkdir -p "$corpus"
 # Any crash, sanitizer report, leak or input slower than 10 s ends the run with a non-zero status.
+# A fixed seed makes every run walk the same inputs, so a result repeats on the next run.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  "$fuzz/tests/fuzz/state_fuzzer" -max_total_time=60 -timeout=10 -rss_limit_mb=2048 \
+  "$fuzz/tests/fuzz/state_fuzzer" -seed=1 -max_total_time=60 -timeout=10 -rss_limit_mb=2048 \
   -dict="$root/tests/fuzz/state.dict" -artifact_prefix="$fuzz/" -print_final_stats=1 \
   "$corpus" "$root/tests/data/states"
 section_done "libFuzzer"
