@@ -26,14 +26,14 @@ PedalSkinComponent::PedalSkinComponent (PedalDefinition pedalDefinition,
 {
     skinImage = juce::ImageCache::getFromMemory (definition.skinImageData, definition.skinImageSize);
 
-    for (const auto& spec : definition.knobs)
-        addKnob (spec);
+    for (const auto& knob : definition.knobs)
+        addKnob (knob);
 
-    for (const auto& spec : definition.footSwitches)
-        addFootSwitch (spec);
+    for (const auto& footSwitch : definition.footSwitches)
+        addFootSwitch (footSwitch);
 
-    for (const auto& spec : definition.modeSwitches)
-        addModeSwitch (spec);
+    for (const auto& lever : definition.modeSwitches)
+        addModeSwitch (lever);
 
     startTimer (refreshMilliseconds);
 }
@@ -209,14 +209,14 @@ void PedalSkinComponent::paintSkin (juce::Graphics& g)
     g.drawImageAt (scaledSkin, 0, 0);
 }
 
-void PedalSkinComponent::paintUnlitLed (juce::Graphics& g, const FootSwitchSpec& spec) const
+void PedalSkinComponent::paintUnlitLed (juce::Graphics& g, const FootSwitchSpec& footSwitch) const
 {
-    const auto* value = findRawValue (spec.parameterId);
+    const auto* value = findRawValue (footSwitch.parameterId);
     if (value == nullptr || value->load() >= offThreshold)
         return;
 
-    const auto led = getLedOverlay (spec);
-    const auto glow = juce::Colour (spec.ledGlowColour);
+    const auto led = getLedOverlay (footSwitch);
+    const auto glow = juce::Colour (footSwitch.ledGlowColour);
     const auto edge = led.centre.translated (led.glowRadius, 0.0f);
 
     juce::ColourGradient gradient (glow, led.centre, glow.withAlpha (static_cast<juce::uint8> (0)), edge,
@@ -226,7 +226,7 @@ void PedalSkinComponent::paintUnlitLed (juce::Graphics& g, const FootSwitchSpec&
     g.fillEllipse (
         juce::Rectangle<float> (2.0f * led.glowRadius, 2.0f * led.glowRadius).withCentre (led.centre));
 
-    const auto core = juce::Colour (spec.ledColour);
+    const auto core = juce::Colour (footSwitch.ledColour);
     if (core.getAlpha() == 0)
         return;
 
@@ -238,20 +238,20 @@ void PedalSkinComponent::paintUnlitLed (juce::Graphics& g, const FootSwitchSpec&
     g.drawEllipse (coreBounds, led.rimThickness);
 }
 
-void PedalSkinComponent::paintLever (juce::Graphics& g, const ModeSwitchSpec& spec,
+void PedalSkinComponent::paintLever (juce::Graphics& g, const ModeSwitchSpec& lever,
                                      const juce::Image& strip) const
 {
-    const auto* value = findRawValue (spec.parameterId);
+    const auto* value = findRawValue (lever.parameterId);
     if (strip.isNull() || value == nullptr)
         return;
 
     const auto rounded = juce::roundToInt (value->load());
-    const auto frame = rounded < 0 ? 0 : juce::jmin (rounded, spec.frameCount - 1);
-    const auto destination = getLeverFrameBounds (spec);
+    const auto frame = rounded < 0 ? 0 : juce::jmin (rounded, lever.frameCount - 1);
+    const auto destination = getLeverFrameBounds (lever);
 
     g.drawImage (strip, destination.getX(), destination.getY(), destination.getWidth(),
-                 destination.getHeight(), 0, frame * spec.frameArea.getHeight(), spec.frameArea.getWidth(),
-                 spec.frameArea.getHeight());
+                 destination.getHeight(), 0, frame * lever.frameArea.getHeight(), lever.frameArea.getWidth(),
+                 lever.frameArea.getHeight());
 }
 
 void PedalSkinComponent::timerCallback()

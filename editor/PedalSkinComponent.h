@@ -57,8 +57,8 @@ private:
 
     void drawCroppedSkin (juce::Graphics& g) const;
     void paintSkin (juce::Graphics& g);
-    void paintUnlitLed (juce::Graphics& g, const FootSwitchSpec& spec) const;
-    void paintLever (juce::Graphics& g, const ModeSwitchSpec& spec, const juce::Image& strip) const;
+    void paintUnlitLed (juce::Graphics& g, const FootSwitchSpec& footSwitch) const;
+    void paintLever (juce::Graphics& g, const ModeSwitchSpec& lever, const juce::Image& strip) const;
 
     PedalDefinition definition;
     juce::AudioProcessorValueTreeState& apvts;

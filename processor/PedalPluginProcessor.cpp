@@ -111,8 +111,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (const
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> parameters;
     parameters.reserve (definition.parameters.size());
 
-    for (const auto& spec : definition.parameters)
-        parameters.push_back (makeParameter (spec));
+    for (const auto& parameterSpec : definition.parameters)
+        parameters.push_back (makeParameter (parameterSpec));
 
     return {parameters.begin(), parameters.end()};
 }
