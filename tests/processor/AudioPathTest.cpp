@@ -1,6 +1,8 @@
 #include "ProcessorTestSupport.h"
 #include "RecordingEngine.h"
 
+#include "support/BitIdentical.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -13,17 +15,6 @@ juce::AudioBuffer<float> noise (int channels, int samples)
         for (int i = 0; i < samples; ++i)
             buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
     return buffer;
-}
-
-bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c),
-                         sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
-            return false;
-    return true;
 }
 
 class AudioPath : public ::testing::Test
@@ -83,7 +74,7 @@ TEST_F (AudioPath, SwitchedOffTheBlockLeavesBitForBitAndTheEngineIsNotCalled)
         auto buffer = noise (channels, 333);
         const auto input = buffer;
         process (buffer);
-        EXPECT_TRUE (identical (buffer, input)) << channels << " channels";
+        EXPECT_TRUE (bitIdentical (buffer, input)) << channels << " channels";
     }
     EXPECT_TRUE (log.calls.empty());
 
@@ -124,13 +115,13 @@ TEST (AudioPathWithEngine, SwitchingOffCutsToTheDrySignalAtTheNextBlock)
     auto on = noise (2, 512);
     const auto onInput = on;
     processor.processBlock (on, midi);
-    EXPECT_FALSE (identical (on, onInput));
+    EXPECT_FALSE (bitIdentical (on, onInput));
 
     setPlain (processor, "active", 0.0f);
     auto off = noise (2, 512);
     const auto offInput = off;
     processor.processBlock (off, midi);
-    EXPECT_TRUE (identical (off, offInput));
+    EXPECT_TRUE (bitIdentical (off, offInput));
 }
 
 struct LayoutCase

@@ -2,6 +2,7 @@
 #include "ProcessorFixture.h"
 #include "TestSignal.h"
 #include "definition/HalvaneDefinition.h"
+#include "support/BitIdentical.h"
 
 #include <cmath>
 #include <cstring>
@@ -29,17 +30,6 @@ juce::AudioBuffer<float> playThroughNewProcessor (const PedalSettings& settings,
     auto audio = input;
     HostStream::play (processor, audio, blockSizes);
     return audio;
-}
-
-bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel),
-                         sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
-            return false;
-    return true;
 }
 
 std::vector<int> randomBlockSizes (unsigned int seed)

@@ -2,6 +2,8 @@
 #include "UnmendedEngine.h"
 #include "engine/HalvaneDSP.h"
 
+#include "support/BitIdentical.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -62,15 +64,6 @@ juce::AudioBuffer<float> runUnmended (const juce::AudioBuffer<float>& input)
     auto audio = input;
     run (*engine, audio);
     return audio;
-}
-
-bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel),
-                         sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
-            return false;
-    return true;
 }
 
 bool allNonFinite (const juce::AudioBuffer<float>& buffer, int from)

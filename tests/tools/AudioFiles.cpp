@@ -1,5 +1,7 @@
 #include "AudioFiles.h"
 
+#include "support/BitIdentical.h"
+
 #include "DemoSong.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -53,13 +55,5 @@ juce::AudioBuffer<float> AudioFiles::music (int channels, int frames, double sam
 
 bool AudioFiles::identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel),
-                         sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
-            return false;
-
-    return true;
+    return bitIdentical (a, b);
 }
