@@ -58,13 +58,30 @@ void wrapPhase (float& phase, float step) noexcept
         phase -= 1.0f;
 }
 
-/** Copies per-voice state into a full set of lanes, the spare lanes zero. */
-HalvaneDSP::VoiceLanes toLanes (const std::array<float, HalvaneDSP::maxVoices>& voices) noexcept
+/** L(z) for |z| at or above the series limit, given tanh |z|. */
+float langevinFromTanh (float z, float tanhOfMagnitude) noexcept
 {
-    HalvaneDSP::VoiceLanes lanes{};
-    for (size_t v = 0; v < voices.size(); ++v) // a plain loop: six floats are not worth a memmove call
-        lanes[v] = voices[v];
-    return lanes;
+    const float magnitude = std::abs (z);
+    const float value = 1.0f / tanhOfMagnitude - 1.0f / magnitude;
+    return z < 0.0f ? -value : value;
+}
+
+float langevinSeries (float z) noexcept
+{
+    return z / 3.0f - z * z * z / 45.0f;
+}
+
+bool needsTanh (float z) noexcept
+{
+    return std::abs (z) >= langevinSeriesLimit;
+}
+
+/** Keeps a new per-voice state in the lanes the mask selects and the old one elsewhere. */
+void keepWhere (const HalvaneDSP::VoiceLanes& updated, const std::array<bool, HalvaneDSP::voiceLanes>& mask,
+                HalvaneDSP::VoiceLanes& state) noexcept
+{
+    for (size_t v = 0; v < HalvaneDSP::voiceLanes; ++v)
+        state[v] = mask[v] ? updated[v] : state[v];
 }
 
 int wrapTap (int index, int length) noexcept
@@ -193,12 +210,9 @@ float HalvaneDSP::interpolateCubic (float y0, float y1, float y2, float y3, floa
 
 float HalvaneDSP::langevin (float z) noexcept
 {
-    const float magnitude = std::abs (z);
-    if (magnitude < langevinSeriesLimit)
-        return z / 3.0f - z * z * z / 45.0f;
-
-    const float value = 1.0f / std::tanh (magnitude) - 1.0f / magnitude;
-    return z < 0.0f ? -value : value;
+    if (!needsTanh (z))
+        return langevinSeries (z);
+    return langevinFromTanh (z, std::tanh (std::abs (z)));
 }
 
 void HalvaneDSP::process (juce::AudioBuffer<float>& buffer)
@@ -226,39 +240,49 @@ void HalvaneDSP::process (juce::AudioBuffer<float>& buffer)
 
     buildCouplingInverse (voicing, inductionSmoother.getCurrentValue());
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += chunkLength)
+        processChunk (voicing, k, left + start, right != nullptr ? right + start : nullptr,
+                      std::min (chunkLength, numSamples - start));
+}
+
+void HalvaneDSP::processChunk (const ModeVoicing& voicing, const BlockConstants& k, float* left, float* right,
+                               int length)
+{
+    chunk.length = length;
+    chunk.dryLeft = left;
+    chunk.dryRight = right;
+    chunk.feedbackAtStart = wetAverage;
+
+    // The modulation never depends on the audio, so the whole chunk of it runs first.
+    readSmoothers();
+    advanceDrift (voicing, k);
+    advanceOscillators (voicing, k);
+    advanceCoils (voicing, k);
+    const bool readsPrecedeWrites = placeVoices (voicing, k);
+
+    if (readsPrecedeWrites)
     {
-        const float field = fieldSmoother.getNextValue();
-        const float current = currentSmoother.getNextValue();
-        const float flux = fluxSmoother.getNextValue();
-        const float induction = inductionSmoother.getNextValue();
-        const float mix = mixSmoother.getNextValue();
-
-        advanceModulation (voicing, k, field, current);
-
-        const float dryLeft = left[i];
-        const float dryRight = right != nullptr ? right[i] : 0.0f;
-        const float monoInput = right != nullptr ? (dryRight + dryLeft) * 0.5f : dryLeft;
-        // A non-finite sample from upstream would stay in the line, the envelopes and the
-        // feedback for good; it enters as silence instead. The channels are tested, not their
-        // sum: two large finite samples may add up to infinity, and those pass as they are.
-        const bool inputIsFinite = std::isfinite (dryLeft) && std::isfinite (dryRight);
-        writeInput (voicing, k, flux, inputIsFinite ? monoInput : 0.0f);
-
-        const VoiceSums sums = runVoices (voicing, k, induction);
-        runCores (k, sums, flux);
-        updateMixGains (mix);
-
-        if (right != nullptr)
+        // No voice reads a sample the chunk itself writes, so each stage can run over the
+        // whole chunk: the library calls of a stage are independent of one another.
+        readVoices (voicing, 0, length);
+        filterVoices (voicing, k, 0, length);
+        finishVoices (voicing, k, 0, length);
+        runCores (k, 0, length);
+        writeInputs (voicing, k, 0, length);
+    }
+    else
+    {
+        for (int i = 0; i < length; ++i)
         {
-            left[i] = dryGain * dryLeft + wetGain * coreLeft;
-            right[i] = dryGain * dryRight + wetGain * coreRight;
-        }
-        else
-        {
-            left[i] = dryGain * dryLeft + (coreRight + coreLeft) * monoFold * wetGain;
+            writeInputs (voicing, k, i, i + 1);
+            readVoices (voicing, i, i + 1);
+            filterVoices (voicing, k, i, i + 1);
+            finishVoices (voicing, k, i, i + 1);
+            runCores (k, i, i + 1);
         }
     }
+
+    writeOutputs (left, right);
 }
 
 void HalvaneDSP::takeParameters()
@@ -299,6 +323,8 @@ HalvaneDSP::BlockConstants HalvaneDSP::makeBlockConstants (const ModeVoicing& vo
         const float theta = (voicing.pan[v] + 1.0f) * quarterPi;
         k.panLeft[v] = std::cos (theta);
         k.panRight[v] = std::sin (theta);
+        k.rateRatio[v] = voicing.rateRatio[v];
+        k.modeVoice[v] = true;
     }
 
     return k;
@@ -374,215 +400,327 @@ void HalvaneDSP::buildCouplingInverse (const ModeVoicing& voicing, float inducti
             couplingInverse[static_cast<size_t> (r)][static_cast<size_t> (col)] = m[r][n + col];
 }
 
-void HalvaneDSP::advanceModulation (const ModeVoicing& voicing, const BlockConstants& k, float field,
-                                    float current)
+void HalvaneDSP::readSmoothers()
 {
-    const size_t n = static_cast<size_t> (voicing.voiceCount);
-
-    if (current != cachedCurrent)
+    for (int i = 0; i < chunk.length; ++i)
     {
-        cachedCurrent = current;
-        cachedRateBase = std::pow (rateBase, current);
+        chunk.field[i] = fieldSmoother.getNextValue();
+        chunk.current[i] = currentSmoother.getNextValue();
+        chunk.flux[i] = fluxSmoother.getNextValue();
+        chunk.induction[i] = inductionSmoother.getNextValue();
+        chunk.mix[i] = mixSmoother.getNextValue();
     }
+}
 
-    float rate = cachedRateBase * rateMinimumHz;
-    float h = field * fieldScale;
+void HalvaneDSP::advanceDrift (const ModeVoicing& voicing, const BlockConstants& k)
+{
+    if (!(voicing.driftDepth > 0.0f))
+        return;
 
-    if (voicing.driftDepth > 0.0f)
+    for (int i = 0; i < chunk.length; ++i)
     {
         wrapPhase (driftPhaseA, k.driftStepA);
         wrapPhase (driftPhaseB, k.driftStepB);
-        const float w = (std::sin (driftPhaseA * twoPi) + std::sin (driftPhaseB * twoPi)) * 0.5f;
-        rate = (voicing.driftDepth * driftRateDepth * w + 1.0f) * rate;
-        h = (voicing.driftDepth * driftFieldDepth * w + 1.0f) * h;
+        chunk.driftSineA[i] = driftPhaseA;
+        chunk.driftSineB[i] = driftPhaseB;
     }
 
-    const float previous = previousField < 0.0f ? h : previousField;
-    const float fieldSlope = (h - previous) / k.dt;
-    previousField = h;
-
-    // One step of semi-implicit Euler on the coupled ring.
-    std::array<float, maxVoices> u{};
-    for (size_t r = 0; r < n; ++r)
+    for (int i = 0; i < chunk.length; ++i)
     {
-        float sum = 0.0f;
-        for (size_t l = 0; l < n; ++l)
-            sum += couplingInverse[r][l] * oscPosition[l];
-        u[r] = sum;
+        chunk.driftSineA[i] = std::sin (chunk.driftSineA[i] * twoPi);
+        chunk.driftSineB[i] = std::sin (chunk.driftSineB[i] * twoPi);
+    }
+}
+
+void HalvaneDSP::advanceOscillators (const ModeVoicing& voicing, const BlockConstants& k)
+{
+    const size_t n = static_cast<size_t> (voicing.voiceCount);
+
+    for (int i = 0; i < chunk.length; ++i)
+    {
+        if (chunk.current[i] != cachedCurrent)
+        {
+            cachedCurrent = chunk.current[i];
+            cachedRateBase = std::pow (rateBase, cachedCurrent);
+        }
+
+        float rate = cachedRateBase * rateMinimumHz;
+        float h = chunk.field[i] * fieldScale;
+
+        if (voicing.driftDepth > 0.0f)
+        {
+            const float w = (chunk.driftSineA[i] + chunk.driftSineB[i]) * 0.5f;
+            rate = (voicing.driftDepth * driftRateDepth * w + 1.0f) * rate;
+            h = (voicing.driftDepth * driftFieldDepth * w + 1.0f) * h;
+        }
+
+        const float previous = previousField < 0.0f ? h : previousField;
+        chunk.fieldSlope[i] = (h - previous) / k.dt;
+        previousField = h;
+        chunk.rate[i] = rate;
+        chunk.h[i] = h;
+
+        // One step of semi-implicit Euler on the coupled ring.
+        VoiceLanes u{};
+        for (size_t r = 0; r < n; ++r)
+        {
+            float sum = 0.0f;
+            for (size_t l = 0; l < n; ++l)
+                sum += couplingInverse[r][l] * oscPosition[l];
+            u[r] = sum;
+        }
+
+        const float step = k.dt * twoPi * rate;
+        for (size_t v = 0; v < n; ++v)
+            oscVelocity[v] -= step * k.rateRatio[v] * u[v];
+        for (size_t v = 0; v < n; ++v)
+            oscPosition[v] += step * k.rateRatio[v] * oscVelocity[v];
+
+        chunk.position[i] = oscPosition;
+        chunk.velocity[i] = oscVelocity;
     }
 
-    const float step = k.dt * twoPi * rate;
-    for (size_t v = 0; v < n; ++v)
-        oscVelocity[v] -= step * voicing.rateRatio[v] * u[v];
-    for (size_t v = 0; v < n; ++v)
-        oscPosition[v] += step * voicing.rateRatio[v] * oscVelocity[v];
+    for (int i = 0; i < chunk.length; ++i)
+        for (size_t v = 0; v < n; ++v)
+            chunk.shapeRaw[i][v] = std::tanh (shapeDrive * chunk.position[i][v]);
+}
 
+void HalvaneDSP::advanceCoils (const ModeVoicing& voicing, const BlockConstants& k)
+{
     // Each coil sees a soft-clipped copy of its oscillator; its current opposes the flux change.
+    // The arithmetic runs over all lanes at once, element by element exactly as for one coil,
+    // and only the mode's coils keep their results.
     const float turns = voicing.coilTurns;
     const float area = voicing.coilArea;
     const float inductance = voicing.coilInductance;
     const float resistance = voicing.coilResistance;
 
-    // The library calls come first, for the sounding coils only; the arithmetic then runs over
-    // all lanes at once, element by element exactly as for one coil, and only the mode's coils
-    // keep their results.
-    VoiceLanes shapeRaw{};
-    for (size_t v = 0; v < n; ++v)
-        shapeRaw[v] = std::tanh (shapeDrive * oscPosition[v]);
-
-    const VoiceLanes velocity = toLanes (oscVelocity);
-    const VoiceLanes ratio = toLanes (voicing.rateRatio);
-    const VoiceLanes coilCurrents = toLanes (coilCurrent);
-    VoiceLanes newCurrent;
-    VoiceLanes newFlux;
-    for (size_t v = 0; v < voiceLanes; ++v)
+    for (int i = 0; i < chunk.length; ++i)
     {
-        const float shape = shapeRaw[v] / shapeNormaliser;
-        const float fieldFlux = area * h * shape;
-        const float shapeChange = twoPi * rate * ratio[v] * velocity[v];
-        const float fluxChange =
-            shapeChange * ((1.0f - shapeRaw[v] * shapeRaw[v]) * shapeDrive / shapeNormaliser * h) +
-            shape * fieldSlope;
-        const float inducedVoltage = fluxChange * (-turns * area);
-        newCurrent[v] = coilCurrents[v] + (inducedVoltage - coilCurrents[v] * resistance) * k.dt / inductance;
-        newFlux[v] = newCurrent[v] * inductance / turns + fieldFlux;
-    }
+        const VoiceLanes& shapeRaw = chunk.shapeRaw[i];
+        const VoiceLanes& velocity = chunk.velocity[i];
+        const float rate = chunk.rate[i];
+        const float h = chunk.h[i];
+        const float fieldSlope = chunk.fieldSlope[i];
+        VoiceLanes newCurrent;
+        VoiceLanes newFlux;
+        for (size_t v = 0; v < voiceLanes; ++v)
+        {
+            const float shape = shapeRaw[v] / shapeNormaliser;
+            const float fieldFlux = area * h * shape;
+            const float shapeChange = twoPi * rate * k.rateRatio[v] * velocity[v];
+            const float fluxChange =
+                shapeChange * ((1.0f - shapeRaw[v] * shapeRaw[v]) * shapeDrive / shapeNormaliser * h) +
+                shape * fieldSlope;
+            const float inducedVoltage = fluxChange * (-turns * area);
+            newCurrent[v] =
+                coilCurrent[v] + (inducedVoltage - coilCurrent[v] * resistance) * k.dt / inductance;
+            newFlux[v] = newCurrent[v] * inductance / turns + fieldFlux;
+        }
 
-    for (size_t v = 0; v < n; ++v)
-    {
-        coilCurrent[v] = newCurrent[v];
-        coilFlux[v] = newFlux[v];
+        keepWhere (newCurrent, k.modeVoice, coilCurrent);
+        keepWhere (newFlux, k.modeVoice, coilFlux);
+        chunk.coilFluxes[i] = coilFlux;
     }
 }
 
-void HalvaneDSP::writeInput (const ModeVoicing& voicing, const BlockConstants& k, float flux, float input)
+bool HalvaneDSP::placeVoices (const ModeVoicing& voicing, const BlockConstants& k)
 {
-    const float y = std::tanh (flux * voicing.feedbackAmount * wetAverage + input);
-
-    inputLowpass += (y - inputLowpass) * k.emphasisCoeff;
-    const float emphasised = y * 1.5f - inputLowpass * 0.5f;
-
-    inputEnvelope += (std::abs (emphasised) - inputEnvelope) * k.envelopeCoeff;
-    const float gain = std::pow (inputEnvelope + compressorFloor, compressorExponent);
-    delayLine[static_cast<size_t> (writeIndex)] = gain * emphasised;
-
-    if (++writeIndex == delayLength)
-        writeIndex = 0;
-}
-
-HalvaneDSP::VoiceSums HalvaneDSP::runVoices (const ModeVoicing& voicing, const BlockConstants& k,
-                                             float induction)
-{
-    // The voices run stage by stage: the library calls of a stage are made back to back for the
-    // sounding voices, and the arithmetic between them runs over all lanes at once. Each voice
-    // sees exactly the operations of its own chain; silent voices keep their states, and the
-    // sums add in voice order.
+    // Where each sounding voice reads the line, and the pole of its bucket-brigade band limit.
+    // The chunk's own samples go to the slots from writeIndex on; a read that touches none of
+    // them sees the same line whether it runs before or after the chunk's writes.
     const size_t n = static_cast<size_t> (voicing.voiceCount);
-    std::array<bool, voiceLanes> sounding{};
-    VoiceLanes weights{};
-    for (size_t v = 0; v < n; ++v)
-    {
-        const float weight = voiceWeight (static_cast<int> (v), k.halfVoiceCount, induction);
-        sounding[v] = weight > 0.0f;
-        weights[v] = sounding[v] ? weight : 0.0f;
-    }
-
-    VoiceLanes values{};
-    VoiceLanes ms{};
-    ms.fill (minimumDelayMs);
     const float lineLength = static_cast<float> (delayLength);
-    for (size_t v = 0; v < n; ++v)
+    bool readsPrecedeWrites = true;
+
+    for (int i = 0; i < chunk.length; ++i)
     {
-        if (!sounding[v])
-            continue;
+        const int readIndex = (writeIndex + i + 1) % delayLength;
+        chunk.sounding[i] = {};
+        chunk.weights[i] = {};
+        chunk.poles[i] = {};
+        for (size_t v = 0; v < n; ++v)
+        {
+            const float weight = voiceWeight (static_cast<int> (v), k.halfVoiceCount, chunk.induction[i]);
+            if (!(weight > 0.0f))
+                continue;
 
-        ms[v] = std::max (minimumDelayMs, coilFlux[v] * fluxToMilliseconds + voicing.baseDelayMs[v]);
-        const float delaySamples = std::max (minimumDelaySamples, ms[v] * 0.001f * k.fs);
+            chunk.sounding[i][v] = true;
+            chunk.weights[i][v] = weight;
 
-        float position = static_cast<float> (writeIndex) - delaySamples;
-        while (position < 0.0f)
-            position += lineLength;
-        const int i0 = static_cast<int> (position);
-        const float frac = position - static_cast<float> (i0);
+            const float ms = std::max (minimumDelayMs,
+                                       chunk.coilFluxes[i][v] * fluxToMilliseconds + voicing.baseDelayMs[v]);
+            const float delaySamples = std::max (minimumDelaySamples, ms * 0.001f * k.fs);
 
-        const float y0 = delayLine[static_cast<size_t> (wrapTap (i0 - 1, delayLength))];
-        const float y1 = delayLine[static_cast<size_t> (wrapTap (i0, delayLength))];
-        const float y2 = delayLine[static_cast<size_t> (wrapTap (i0 + 1, delayLength))];
-        const float y3 = delayLine[static_cast<size_t> (wrapTap (i0 + 2, delayLength))];
-        values[v] = interpolateCubic (y0, y1, y2, y3, frac);
+            float position = static_cast<float> (readIndex) - delaySamples;
+            while (position < 0.0f)
+                position += lineLength;
+            const int i0 = static_cast<int> (position);
+            chunk.tapIndex[i][v] = i0;
+            chunk.frac[i][v] = position - static_cast<float> (i0);
+
+            const int firstTapAfterChunkStart = (i0 - 1 - writeIndex + 2 * delayLength) % delayLength;
+            if (firstTapAfterChunkStart < chunk.length || firstTapAfterChunkStart > delayLength - 4)
+                readsPrecedeWrites = false;
+
+            const float corner =
+                std::min (k.bandLimitHz, bucketStages / ((ms + ms) * 0.001f) * bucketCornerFactor);
+            chunk.poleExponents[i][v] = corner * -twoPi / k.fs;
+        }
     }
 
-    // The band limit of a bucket-brigade line clocked for each voice's delay.
-    VoiceLanes poleExponents;
-    for (size_t v = 0; v < voiceLanes; ++v)
+    for (int i = 0; i < chunk.length; ++i)
+        for (size_t v = 0; v < n; ++v)
+            if (chunk.sounding[i][v])
+                chunk.poles[i][v] = std::exp (chunk.poleExponents[i][v]);
+
+    return readsPrecedeWrites;
+}
+
+void HalvaneDSP::writeInputs (const ModeVoicing& voicing, const BlockConstants& k, int from, int to)
+{
+    for (int i = from; i < to; ++i)
     {
-        const float corner =
-            std::min (k.bandLimitHz, bucketStages / ((ms[v] + ms[v]) * 0.001f) * bucketCornerFactor);
-        poleExponents[v] = corner * -twoPi / k.fs;
+        const float dryLeft = chunk.dryLeft[i];
+        const float dryRight = chunk.dryRight != nullptr ? chunk.dryRight[i] : 0.0f;
+        const float monoInput = chunk.dryRight != nullptr ? (dryRight + dryLeft) * 0.5f : dryLeft;
+        // A non-finite sample from upstream would stay in the line, the envelopes and the
+        // feedback for good; it enters as silence instead. The channels are tested, not their
+        // sum: two large finite samples may add up to infinity, and those pass as they are.
+        const bool inputIsFinite = std::isfinite (dryLeft) && std::isfinite (dryRight);
+        const float input = inputIsFinite ? monoInput : 0.0f;
+        const float feedback = i == 0 ? chunk.feedbackAtStart : chunk.wetAverages[i - 1];
+        chunk.inputShaped[i] = chunk.flux[i] * voicing.feedbackAmount * feedback + input;
     }
 
-    VoiceLanes poles{};
-    for (size_t v = 0; v < n; ++v)
-        if (sounding[v])
-            poles[v] = std::exp (poleExponents[v]);
+    for (int i = from; i < to; ++i)
+        chunk.inputShaped[i] = std::tanh (chunk.inputShaped[i]);
 
-    const VoiceLanes tone1 = toLanes (toneStage1);
-    const VoiceLanes tone2 = toLanes (toneStage2);
-    const VoiceLanes envelope = toLanes (voiceEnvelope);
-    VoiceLanes newTone1;
-    VoiceLanes newTone2;
-    VoiceLanes newEnvelope;
-    VoiceLanes expanderBase;
-    for (size_t v = 0; v < voiceLanes; ++v)
+    for (int i = from; i < to; ++i)
     {
-        newTone1[v] = tone1[v] + (values[v] - tone1[v]) * (1.0f - poles[v]);
-        newTone2[v] = tone2[v] + (newTone1[v] - tone2[v]) * (1.0f - poles[v]);
-        newEnvelope[v] = envelope[v] + (std::abs (newTone2[v]) - envelope[v]) * k.envelopeCoeff;
-        expanderBase[v] = newEnvelope[v] + expanderFloor;
+        const float y = chunk.inputShaped[i];
+        inputLowpass += (y - inputLowpass) * k.emphasisCoeff;
+        chunk.emphasised[i] = y * 1.5f - inputLowpass * 0.5f;
+
+        inputEnvelope += (std::abs (chunk.emphasised[i]) - inputEnvelope) * k.envelopeCoeff;
+        chunk.compressorBase[i] = inputEnvelope + compressorFloor;
     }
 
-    VoiceLanes expanderGains{};
-    for (size_t v = 0; v < n; ++v)
-        if (sounding[v])
-            expanderGains[v] = std::pow (expanderBase[v], expanderExponent);
+    for (int i = from; i < to; ++i)
+        chunk.compressorGains[i] = std::pow (chunk.compressorBase[i], compressorExponent);
 
+    for (int i = from; i < to; ++i)
+    {
+        delayLine[static_cast<size_t> (writeIndex)] = chunk.compressorGains[i] * chunk.emphasised[i];
+        if (++writeIndex == delayLength)
+            writeIndex = 0;
+    }
+}
+
+void HalvaneDSP::readVoices (const ModeVoicing& voicing, int from, int to)
+{
+    const size_t n = static_cast<size_t> (voicing.voiceCount);
+    for (int i = from; i < to; ++i)
+    {
+        chunk.values[i] = {};
+        for (size_t v = 0; v < n; ++v)
+        {
+            if (!chunk.sounding[i][v])
+                continue;
+
+            const int i0 = chunk.tapIndex[i][v];
+            const float y0 = delayLine[static_cast<size_t> (wrapTap (i0 - 1, delayLength))];
+            const float y1 = delayLine[static_cast<size_t> (wrapTap (i0, delayLength))];
+            const float y2 = delayLine[static_cast<size_t> (wrapTap (i0 + 1, delayLength))];
+            const float y3 = delayLine[static_cast<size_t> (wrapTap (i0 + 2, delayLength))];
+            chunk.values[i][v] = interpolateCubic (y0, y1, y2, y3, chunk.frac[i][v]);
+        }
+    }
+}
+
+void HalvaneDSP::filterVoices (const ModeVoicing& voicing, const BlockConstants& k, int from, int to)
+{
+    // Each voice's tone pair and envelope; silent voices keep their states.
+    for (int i = from; i < to; ++i)
+    {
+        const VoiceLanes& values = chunk.values[i];
+        const VoiceLanes& poles = chunk.poles[i];
+        VoiceLanes newTone1;
+        VoiceLanes newTone2;
+        VoiceLanes newEnvelope;
+        for (size_t v = 0; v < voiceLanes; ++v)
+        {
+            newTone1[v] = toneStage1[v] + (values[v] - toneStage1[v]) * (1.0f - poles[v]);
+            newTone2[v] = toneStage2[v] + (newTone1[v] - toneStage2[v]) * (1.0f - poles[v]);
+            newEnvelope[v] = voiceEnvelope[v] + (std::abs (newTone2[v]) - voiceEnvelope[v]) * k.envelopeCoeff;
+            chunk.expanderBase[i][v] = newEnvelope[v] + expanderFloor;
+        }
+
+        chunk.toneOut[i] = newTone2;
+        keepWhere (newTone1, chunk.sounding[i], toneStage1);
+        keepWhere (newTone2, chunk.sounding[i], toneStage2);
+        keepWhere (newEnvelope, chunk.sounding[i], voiceEnvelope);
+    }
+
+    const size_t n = static_cast<size_t> (voicing.voiceCount);
+    for (int i = from; i < to; ++i)
+    {
+        chunk.expanderGains[i] = {};
+        for (size_t v = 0; v < n; ++v)
+            if (chunk.sounding[i][v])
+                chunk.expanderGains[i][v] = std::pow (chunk.expanderBase[i][v], expanderExponent);
+    }
+}
+
+void HalvaneDSP::finishVoices (const ModeVoicing& voicing, const BlockConstants& k, int from, int to)
+{
     // The de-emphasis is the exact inverse of the input's pre-emphasis.
     const float b = k.emphasisCoeff;
-    const VoiceLanes deemphasis = toLanes (deemphasisState);
-    VoiceLanes newDeemphasis;
-    VoiceLanes outs;
-    VoiceLanes lefts;
-    VoiceLanes rights;
-    VoiceLanes weightedOuts;
-    for (size_t v = 0; v < voiceLanes; ++v)
+    const size_t n = static_cast<size_t> (voicing.voiceCount);
+
+    for (int i = from; i < to; ++i)
     {
-        const float w = expanderGains[v] * newTone2[v];
-        newDeemphasis[v] = (k.oneMinusEmphasis * deemphasis[v] + w * b / 1.5f) / k.deemphasisDivisor;
-        outs[v] = (newDeemphasis[v] * 0.5f + w) / 1.5f;
-        lefts[v] = k.panLeft[v] * weights[v] * outs[v];
-        rights[v] = k.panRight[v] * weights[v] * outs[v];
-        weightedOuts[v] = weights[v] * outs[v];
+        const VoiceLanes& weights = chunk.weights[i];
+        VoiceLanes newDeemphasis;
+        VoiceLanes lefts;
+        VoiceLanes rights;
+        VoiceLanes weightedOuts;
+        for (size_t v = 0; v < voiceLanes; ++v)
+        {
+            const float w = chunk.expanderGains[i][v] * chunk.toneOut[i][v];
+            newDeemphasis[v] = (k.oneMinusEmphasis * deemphasisState[v] + w * b / 1.5f) / k.deemphasisDivisor;
+            const float out = (newDeemphasis[v] * 0.5f + w) / 1.5f;
+            lefts[v] = k.panLeft[v] * weights[v] * out;
+            rights[v] = k.panRight[v] * weights[v] * out;
+            weightedOuts[v] = weights[v] * out;
+        }
+
+        keepWhere (newDeemphasis, chunk.sounding[i], deemphasisState);
+
+        // The sums add the sounding voices in voice order.
+        float sumLeft = 0.0f;
+        float sumRight = 0.0f;
+        float weightSum = 0.0f;
+        float weightSquareSum = 0.0f;
+        float wetSum = 0.0f;
+        for (size_t v = 0; v < n; ++v)
+        {
+            if (!chunk.sounding[i][v])
+                continue;
+
+            sumLeft += lefts[v];
+            sumRight += rights[v];
+            weightSum += weights[v];
+            weightSquareSum += weights[v] * weights[v];
+            wetSum += weightedOuts[v];
+        }
+
+        chunk.sumLeft[i] = sumLeft;
+        chunk.sumRight[i] = sumRight;
+        chunk.weightSum[i] = weightSum;
+        chunk.weightSquareSum[i] = weightSquareSum;
+        chunk.wetSum[i] = wetSum;
     }
-
-    VoiceSums sums;
-    for (size_t v = 0; v < n; ++v)
-    {
-        if (!sounding[v])
-            continue;
-
-        toneStage1[v] = newTone1[v];
-        toneStage2[v] = newTone2[v];
-        voiceEnvelope[v] = newEnvelope[v];
-        deemphasisState[v] = newDeemphasis[v];
-
-        sums.sumLeft += lefts[v];
-        sums.sumRight += rights[v];
-        sums.weightSum += weights[v];
-        sums.weightSquareSum += weights[v] * weights[v];
-        sums.wetSum += weightedOuts[v];
-    }
-
-    return sums;
 }
 
 float HalvaneDSP::saturateCore (float field, float softness) noexcept
@@ -593,17 +731,66 @@ float HalvaneDSP::saturateCore (float field, float softness) noexcept
     return scale * (langevin (drive) * saturationMagnetisation);
 }
 
-void HalvaneDSP::runCores (const BlockConstants& k, const VoiceSums& sums, float flux)
+void HalvaneDSP::runCores (const BlockConstants& k, int from, int to)
 {
-    const float level = k.outputGainBase / std::sqrt (std::max (sums.weightSquareSum, 1.0f));
-    wetAverage = sums.wetSum / std::max (sums.weightSum, 1.0f);
+    // saturateCore for both channels, with the tanh calls of the chunk made back to back.
+    for (int i = from; i < to; ++i)
+    {
+        const float level = k.outputGainBase / std::sqrt (std::max (chunk.weightSquareSum[i], 1.0f));
+        chunk.wetAverages[i] = chunk.wetSum[i] / std::max (chunk.weightSum[i], 1.0f);
 
-    const float softness = ((1.0f - flux) * 2.5f * (1.0f - flux) + 0.12f) * 1000.0f;
-    const float targetLeft = saturateCore (level * sums.sumLeft, softness);
-    const float targetRight = saturateCore (level * sums.sumRight, softness);
+        const float flux = chunk.flux[i];
+        chunk.softness[i] = ((1.0f - flux) * 2.5f * (1.0f - flux) + 0.12f) * 1000.0f;
+        chunk.driveLeft[i] = level * chunk.sumLeft[i] * 1000.0f / chunk.softness[i];
+        chunk.driveRight[i] = level * chunk.sumRight[i] * 1000.0f / chunk.softness[i];
+    }
 
-    coreLeft += (targetLeft - coreLeft) * k.toneCoeff;
-    coreRight += (targetRight - coreRight) * k.toneCoeff;
+    for (int i = from; i < to; ++i)
+    {
+        if (needsTanh (chunk.driveLeft[i]))
+            chunk.tanhLeft[i] = std::tanh (std::abs (chunk.driveLeft[i]));
+        if (needsTanh (chunk.driveRight[i]))
+            chunk.tanhRight[i] = std::tanh (std::abs (chunk.driveRight[i]));
+    }
+
+    const auto magnetise = [] (float drive, float tanhOfMagnitude, float softness)
+    {
+        const float l =
+            needsTanh (drive) ? langevinFromTanh (drive, tanhOfMagnitude) : langevinSeries (drive);
+        const float scale = softness * 3.0f / coreScale;
+        return scale * (l * saturationMagnetisation);
+    };
+
+    for (int i = from; i < to; ++i)
+    {
+        const float targetLeft = magnetise (chunk.driveLeft[i], chunk.tanhLeft[i], chunk.softness[i]);
+        const float targetRight = magnetise (chunk.driveRight[i], chunk.tanhRight[i], chunk.softness[i]);
+        coreLeft += (targetLeft - coreLeft) * k.toneCoeff;
+        coreRight += (targetRight - coreRight) * k.toneCoeff;
+        chunk.coreOutLeft[i] = coreLeft;
+        chunk.coreOutRight[i] = coreRight;
+    }
+
+    wetAverage = chunk.wetAverages[to - 1];
+}
+
+void HalvaneDSP::writeOutputs (float* left, float* right)
+{
+    for (int i = 0; i < chunk.length; ++i)
+    {
+        updateMixGains (chunk.mix[i]);
+
+        const float dryLeft = left[i];
+        if (right != nullptr)
+        {
+            left[i] = dryGain * dryLeft + wetGain * chunk.coreOutLeft[i];
+            right[i] = dryGain * right[i] + wetGain * chunk.coreOutRight[i];
+        }
+        else
+        {
+            left[i] = dryGain * dryLeft + (chunk.coreOutRight[i] + chunk.coreOutLeft[i]) * monoFold * wetGain;
+        }
+    }
 }
 
 void HalvaneDSP::updateMixGains (float mix)

@@ -82,6 +82,12 @@ private:
 
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
+    /** A block runs in chunks of at most this many samples, stage by stage over the chunk. */
+    static constexpr int chunkLength = 32;
+    using ChunkValues = std::array<float, chunkLength>;
+    using ChunkLanes = std::array<VoiceLanes, chunkLength>;
+    using LaneMask = std::array<bool, voiceLanes>;
+
     /** Per-block quantities, computed once in process. */
     struct BlockConstants
     {
@@ -99,47 +105,75 @@ private:
         float driftStepB;
         VoiceLanes panLeft;
         VoiceLanes panRight;
+        VoiceLanes rateRatio;
+        LaneMask modeVoice;
     };
 
-    /** What the voice step hands to the output step for one sample. */
-    struct VoiceSums
+    /** Every per-sample quantity of one chunk, handed from stage to stage. Each value is computed
+        by exactly the operations of the sample-by-sample chain; only when it is computed differs. */
+    struct Chunk
     {
-        float sumLeft = 0.0f;
-        float sumRight = 0.0f;
-        float weightSum = 0.0f;
-        float weightSquareSum = 0.0f;
-        float wetSum = 0.0f;
+        int length = 0;
+        const float* dryLeft = nullptr;
+        const float* dryRight = nullptr;
+        float feedbackAtStart = 0.0f;
+
+        ChunkValues field, current, flux, induction, mix;
+        ChunkValues driftSineA, driftSineB;
+        ChunkValues rate, h, fieldSlope;
+        ChunkLanes position, velocity, shapeRaw, coilFluxes;
+
+        std::array<LaneMask, chunkLength> sounding;
+        ChunkLanes weights, frac, poleExponents, poles;
+        std::array<std::array<int, voiceLanes>, chunkLength> tapIndex;
+
+        ChunkLanes values, toneOut, expanderBase, expanderGains;
+        ChunkValues sumLeft, sumRight, weightSum, weightSquareSum, wetSum;
+        ChunkValues driveLeft, driveRight, tanhLeft, tanhRight, softness, wetAverages;
+        ChunkValues coreOutLeft, coreOutRight;
+
+        ChunkValues inputShaped, emphasised, compressorBase, compressorGains;
     };
 
     void takeParameters();
     BlockConstants makeBlockConstants (const ModeVoicing& voicing, int mode) const;
     void loadStartPhases (const ModeVoicing& voicing);
     void buildCouplingInverse (const ModeVoicing& voicing, float induction);
-    void advanceModulation (const ModeVoicing& voicing, const BlockConstants& k, float field, float current);
-    void writeInput (const ModeVoicing& voicing, const BlockConstants& k, float flux, float input);
-    VoiceSums runVoices (const ModeVoicing& voicing, const BlockConstants& k, float induction);
-    void runCores (const BlockConstants& k, const VoiceSums& sums, float flux);
+
+    void processChunk (const ModeVoicing& voicing, const BlockConstants& k, float* left, float* right,
+                       int length);
+    void readSmoothers();
+    void advanceDrift (const ModeVoicing& voicing, const BlockConstants& k);
+    void advanceOscillators (const ModeVoicing& voicing, const BlockConstants& k);
+    void advanceCoils (const ModeVoicing& voicing, const BlockConstants& k);
+    bool placeVoices (const ModeVoicing& voicing, const BlockConstants& k);
+    void writeInputs (const ModeVoicing& voicing, const BlockConstants& k, int from, int to);
+    void readVoices (const ModeVoicing& voicing, int from, int to);
+    void filterVoices (const ModeVoicing& voicing, const BlockConstants& k, int from, int to);
+    void finishVoices (const ModeVoicing& voicing, const BlockConstants& k, int from, int to);
+    void runCores (const BlockConstants& k, int from, int to);
+    void writeOutputs (float* left, float* right);
     void updateMixGains (float mix);
 
     double sampleRate = 44100.0;
     std::vector<float> delayLine;
     int delayLength = 0;
     int writeIndex = 0;
-    std::array<float, maxVoices> oscPosition{};
-    std::array<float, maxVoices> oscVelocity{};
+    VoiceLanes oscPosition{};
+    VoiceLanes oscVelocity{};
     std::array<std::array<float, maxVoices>, maxVoices> couplingInverse{};
     int appliedMode = -1;
     float inputLowpass = 0.0f;
     float inputEnvelope = 0.0f;
     float wetAverage = 0.0f;
-    std::array<float, maxVoices> toneStage1{};
-    std::array<float, maxVoices> toneStage2{};
-    std::array<float, maxVoices> voiceEnvelope{};
-    std::array<float, maxVoices> deemphasisState{};
+    VoiceLanes toneStage1{};
+    VoiceLanes toneStage2{};
+    VoiceLanes voiceEnvelope{};
+    VoiceLanes deemphasisState{};
     float coreLeft = 0.0f;
     float coreRight = 0.0f;
-    std::array<float, maxVoices> coilCurrent{};
-    std::array<float, maxVoices> coilFlux{};
+    VoiceLanes coilCurrent{};
+    VoiceLanes coilFlux{};
     float previousField = -1.0f;
     float driftPhaseA = 0.0f;
     float driftPhaseB = 0.3f;
@@ -158,4 +192,6 @@ private:
     float cachedMix = -1.0f;
     float dryGain = 1.0f;
     float wetGain = 0.0f;
+
+    Chunk chunk;
 };

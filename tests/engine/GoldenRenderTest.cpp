@@ -1,4 +1,7 @@
+#include "EngineFixture.h"
 #include "GoldenScenario.h"
+
+#include "support/BitIdentical.h"
 
 #include <gtest/gtest.h>
 
@@ -33,4 +36,47 @@ TEST_P (GoldenRender, ReproducesTheCommittedRenderBitForBit)
 
 INSTANTIATE_TEST_SUITE_P (ModesAndLayouts, GoldenRender,
                           ::testing::Combine (::testing::Values (0, 1, 2), ::testing::Values (1, 2)));
+
+/** A render with the deepest sweep, strong feedback and knob ramps from the middle on, cut into
+    blocks of one size (and at the middle). Induction stays put: its coupling is taken per block. */
+juce::AudioBuffer<float> renderInBlocks (int mode, double sampleRate, int blockSize)
+{
+    constexpr int frames = 3000;
+    constexpr int knobChangeFrame = frames / 2;
+    HalvaneDSP engine;
+    engine.prepare (sampleRate);
+    auto buffer =
+        makeBuffer (2, frames, [sampleRate] (int c, int i) { return testSignal (c, i, sampleRate); });
+
+    for (int start = 0; start < frames;)
+    {
+        const bool late = start >= knobChangeFrame;
+        applySettings (engine, {late ? 0.7f : 1.0f, late ? 0.3f : 0.9f, late ? 0.2f : 0.9f, 0.6f,
+                                late ? 0.8f : 1.0f, static_cast<float> (mode)});
+        const int end = std::min (start + blockSize, late ? frames : knobChangeFrame);
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, start, end - start);
+        engine.process (view);
+        start = end;
+    }
+    return buffer;
+}
+
+class BlockSize : public ::testing::TestWithParam<std::tuple<int, double>>
+{
+};
+
+// One sample at a time is the sound's own order. Longer blocks run in stages over many samples
+// at once; at 4 kHz the voices read samples written a few frames earlier, inside such a stage.
+TEST_P (BlockSize, LongBlocksGiveTheBitsOfOneSampleAtATime)
+{
+    const auto [mode, sampleRate] = GetParam();
+    const auto reference = renderInBlocks (mode, sampleRate, 1);
+    for (const int blockSize : {7, 33, 512})
+        EXPECT_TRUE (bitIdentical (renderInBlocks (mode, sampleRate, blockSize), reference))
+            << "blocks of " << blockSize;
+}
+
+INSTANTIATE_TEST_SUITE_P (ModesAndRates, BlockSize,
+                          ::testing::Combine (::testing::Values (0, 1, 2),
+                                              ::testing::Values (4000.0, 44100.0, 192000.0)));
 } // namespace
