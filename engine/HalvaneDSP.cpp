@@ -78,9 +78,9 @@ bool needsTanh (float z) noexcept
 
 /** Keeps a new per-voice state in the lanes the mask selects and the old one elsewhere. */
 void keepWhere (const HalvaneDSP::VoiceLanes& updated, const std::array<bool, HalvaneDSP::voiceLanes>& mask,
-                HalvaneDSP::VoiceLanes& state) noexcept
+                size_t voices, HalvaneDSP::VoiceLanes& state) noexcept
 {
-    for (size_t v = 0; v < HalvaneDSP::voiceLanes; ++v)
+    for (size_t v = 0; v < voices; ++v)
         state[v] = mask[v] ? updated[v] : state[v];
 }
 
@@ -494,6 +494,7 @@ void HalvaneDSP::advanceCoils (const ModeVoicing& voicing, const BlockConstants&
     const float area = voicing.coilArea;
     const float inductance = voicing.coilInductance;
     const float resistance = voicing.coilResistance;
+    const size_t n = static_cast<size_t> (voicing.voiceCount);
 
     for (int i = 0; i < chunk.length; ++i)
     {
@@ -504,7 +505,7 @@ void HalvaneDSP::advanceCoils (const ModeVoicing& voicing, const BlockConstants&
         const float fieldSlope = chunk.fieldSlope[i];
         VoiceLanes newCurrent;
         VoiceLanes newFlux;
-        for (size_t v = 0; v < voiceLanes; ++v)
+        for (size_t v = 0; v < n; ++v)
         {
             const float shape = shapeRaw[v] / shapeNormaliser;
             const float fieldFlux = area * h * shape;
@@ -518,8 +519,8 @@ void HalvaneDSP::advanceCoils (const ModeVoicing& voicing, const BlockConstants&
             newFlux[v] = newCurrent[v] * inductance / turns + fieldFlux;
         }
 
-        keepWhere (newCurrent, k.modeVoice, coilCurrent);
-        keepWhere (newFlux, k.modeVoice, coilFlux);
+        keepWhere (newCurrent, k.modeVoice, n, coilCurrent);
+        keepWhere (newFlux, k.modeVoice, n, coilFlux);
         chunk.coilFluxes[i] = coilFlux;
     }
 }
@@ -641,6 +642,7 @@ void HalvaneDSP::readVoices (const ModeVoicing& voicing, int from, int to)
 void HalvaneDSP::filterVoices (const ModeVoicing& voicing, const BlockConstants& k, int from, int to)
 {
     // Each voice's tone pair and envelope; silent voices keep their states.
+    const size_t n = static_cast<size_t> (voicing.voiceCount);
     for (int i = from; i < to; ++i)
     {
         const VoiceLanes& values = chunk.values[i];
@@ -648,21 +650,20 @@ void HalvaneDSP::filterVoices (const ModeVoicing& voicing, const BlockConstants&
         VoiceLanes newTone1;
         VoiceLanes newTone2;
         VoiceLanes newEnvelope;
-        for (size_t v = 0; v < voiceLanes; ++v)
+        for (size_t v = 0; v < n; ++v)
         {
             newTone1[v] = toneStage1[v] + (values[v] - toneStage1[v]) * (1.0f - poles[v]);
             newTone2[v] = toneStage2[v] + (newTone1[v] - toneStage2[v]) * (1.0f - poles[v]);
             newEnvelope[v] = voiceEnvelope[v] + (std::abs (newTone2[v]) - voiceEnvelope[v]) * k.envelopeCoeff;
             chunk.expanderBase[i][v] = newEnvelope[v] + expanderFloor;
+            chunk.toneOut[i][v] = newTone2[v];
         }
 
-        chunk.toneOut[i] = newTone2;
-        keepWhere (newTone1, chunk.sounding[i], toneStage1);
-        keepWhere (newTone2, chunk.sounding[i], toneStage2);
-        keepWhere (newEnvelope, chunk.sounding[i], voiceEnvelope);
+        keepWhere (newTone1, chunk.sounding[i], n, toneStage1);
+        keepWhere (newTone2, chunk.sounding[i], n, toneStage2);
+        keepWhere (newEnvelope, chunk.sounding[i], n, voiceEnvelope);
     }
 
-    const size_t n = static_cast<size_t> (voicing.voiceCount);
     for (int i = from; i < to; ++i)
     {
         chunk.expanderGains[i] = {};
@@ -685,7 +686,7 @@ void HalvaneDSP::finishVoices (const ModeVoicing& voicing, const BlockConstants&
         VoiceLanes lefts;
         VoiceLanes rights;
         VoiceLanes weightedOuts;
-        for (size_t v = 0; v < voiceLanes; ++v)
+        for (size_t v = 0; v < n; ++v)
         {
             const float w = chunk.expanderGains[i][v] * chunk.toneOut[i][v];
             newDeemphasis[v] = (k.oneMinusEmphasis * deemphasisState[v] + w * b / 1.5f) / k.deemphasisDivisor;
@@ -695,7 +696,7 @@ void HalvaneDSP::finishVoices (const ModeVoicing& voicing, const BlockConstants&
             weightedOuts[v] = weights[v] * out;
         }
 
-        keepWhere (newDeemphasis, chunk.sounding[i], deemphasisState);
+        keepWhere (newDeemphasis, chunk.sounding[i], n, deemphasisState);
 
         // The sums add the sounding voices in voice order.
         float sumLeft = 0.0f;
