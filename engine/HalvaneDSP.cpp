@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -734,16 +735,32 @@ float HalvaneDSP::saturateCore (float field, float softness) noexcept
 
 void HalvaneDSP::runCores (const BlockConstants& k, int from, int to)
 {
-    // saturateCore for both channels, with the tanh calls of the chunk made back to back.
+    // saturateCore for both channels, with the tanh calls of the chunk made back to back. The
+    // level and the softness only change with the weights and the Flux knob; each is worked out
+    // again only when its input changes.
+    float levelInput = -1.0f;
+    float level = 0.0f;
+    float softnessInput = std::numeric_limits<float>::quiet_NaN();
+    float softness = 0.0f;
+    float scale = 0.0f;
     for (int i = from; i < to; ++i)
     {
-        const float level = k.outputGainBase / std::sqrt (std::max (chunk.weightSquareSum[i], 1.0f));
-        chunk.wetAverages[i] = chunk.wetSum[i] / std::max (chunk.weightSum[i], 1.0f);
+        if (chunk.weightSquareSum[i] != levelInput)
+        {
+            levelInput = chunk.weightSquareSum[i];
+            level = k.outputGainBase / std::sqrt (std::max (levelInput, 1.0f));
+        }
+        if (!(chunk.flux[i] == softnessInput))
+        {
+            softnessInput = chunk.flux[i];
+            softness = ((1.0f - softnessInput) * 2.5f * (1.0f - softnessInput) + 0.12f) * 1000.0f;
+            scale = softness * 3.0f / coreScale;
+        }
 
-        const float flux = chunk.flux[i];
-        chunk.softness[i] = ((1.0f - flux) * 2.5f * (1.0f - flux) + 0.12f) * 1000.0f;
-        chunk.driveLeft[i] = level * chunk.sumLeft[i] * 1000.0f / chunk.softness[i];
-        chunk.driveRight[i] = level * chunk.sumRight[i] * 1000.0f / chunk.softness[i];
+        chunk.wetAverages[i] = chunk.wetSum[i] / std::max (chunk.weightSum[i], 1.0f);
+        chunk.coreScales[i] = scale;
+        chunk.driveLeft[i] = level * chunk.sumLeft[i] * 1000.0f / softness;
+        chunk.driveRight[i] = level * chunk.sumRight[i] * 1000.0f / softness;
     }
 
     for (int i = from; i < to; ++i)
@@ -754,18 +771,18 @@ void HalvaneDSP::runCores (const BlockConstants& k, int from, int to)
             chunk.tanhRight[i] = std::tanh (std::abs (chunk.driveRight[i]));
     }
 
-    const auto magnetise = [] (float drive, float tanhOfMagnitude, float softness)
+    const auto magnetisation = [] (float drive, float tanhOfMagnitude)
     {
         const float l =
             needsTanh (drive) ? langevinFromTanh (drive, tanhOfMagnitude) : langevinSeries (drive);
-        const float scale = softness * 3.0f / coreScale;
-        return scale * (l * saturationMagnetisation);
+        return l * saturationMagnetisation;
     };
 
     for (int i = from; i < to; ++i)
     {
-        const float targetLeft = magnetise (chunk.driveLeft[i], chunk.tanhLeft[i], chunk.softness[i]);
-        const float targetRight = magnetise (chunk.driveRight[i], chunk.tanhRight[i], chunk.softness[i]);
+        const float targetLeft = chunk.coreScales[i] * magnetisation (chunk.driveLeft[i], chunk.tanhLeft[i]);
+        const float targetRight =
+            chunk.coreScales[i] * magnetisation (chunk.driveRight[i], chunk.tanhRight[i]);
         coreLeft += (targetLeft - coreLeft) * k.toneCoeff;
         coreRight += (targetRight - coreRight) * k.toneCoeff;
         chunk.coreOutLeft[i] = coreLeft;

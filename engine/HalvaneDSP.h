@@ -129,7 +129,7 @@ private:
 
         ChunkLanes values, toneOut, expanderBase, expanderGains;
         ChunkValues sumLeft, sumRight, weightSum, weightSquareSum, wetSum;
-        ChunkValues driveLeft, driveRight, tanhLeft, tanhRight, softness, wetAverages;
+        ChunkValues driveLeft, driveRight, tanhLeft, tanhRight, coreScales, wetAverages;
         ChunkValues coreOutLeft, coreOutRight;
 
         ChunkValues inputShaped, emphasised, compressorBase, compressorGains;
