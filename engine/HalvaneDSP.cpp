@@ -77,12 +77,27 @@ bool needsTanh (float z) noexcept
     return std::abs (z) >= langevinSeriesLimit;
 }
 
-/** Keeps a new per-voice state in the lanes the mask selects and the old one elsewhere. */
-void keepWhere (const HalvaneDSP::VoiceLanes& updated, const std::array<bool, HalvaneDSP::voiceLanes>& mask,
-                size_t voices, HalvaneDSP::VoiceLanes& state) noexcept
+/** One step of semi-implicit Euler on a coupled ring of a fixed number of oscillators, so that
+    the whole step stays in registers. */
+template <size_t voices>
+void stepRing (
+    const std::array<std::array<float, HalvaneDSP::maxVoices>, HalvaneDSP::maxVoices>& couplingInverse,
+    const HalvaneDSP::VoiceLanes& rateRatio, float step, HalvaneDSP::VoiceLanes& position,
+    HalvaneDSP::VoiceLanes& velocity) noexcept
 {
+    std::array<float, voices> u;
+    for (size_t r = 0; r < voices; ++r)
+    {
+        float sum = 0.0f;
+        for (size_t l = 0; l < voices; ++l)
+            sum += couplingInverse[r][l] * position[l];
+        u[r] = sum;
+    }
+
     for (size_t v = 0; v < voices; ++v)
-        state[v] = mask[v] ? updated[v] : state[v];
+        velocity[v] -= step * rateRatio[v] * u[v];
+    for (size_t v = 0; v < voices; ++v)
+        position[v] += step * rateRatio[v] * velocity[v];
 }
 
 int wrapTap (int index, int length) noexcept
@@ -325,7 +340,6 @@ HalvaneDSP::BlockConstants HalvaneDSP::makeBlockConstants (const ModeVoicing& vo
         k.panLeft[v] = std::cos (theta);
         k.panRight[v] = std::sin (theta);
         k.rateRatio[v] = voicing.rateRatio[v];
-        k.modeVoice[v] = true;
     }
 
     return k;
@@ -436,6 +450,8 @@ void HalvaneDSP::advanceDrift (const ModeVoicing& voicing, const BlockConstants&
 void HalvaneDSP::advanceOscillators (const ModeVoicing& voicing, const BlockConstants& k)
 {
     const size_t n = static_cast<size_t> (voicing.voiceCount);
+    VoiceLanes position = oscPosition;
+    VoiceLanes velocity = oscVelocity;
 
     for (int i = 0; i < chunk.length; ++i)
     {
@@ -461,68 +477,76 @@ void HalvaneDSP::advanceOscillators (const ModeVoicing& voicing, const BlockCons
         chunk.rate[i] = rate;
         chunk.h[i] = h;
 
-        // One step of semi-implicit Euler on the coupled ring.
-        VoiceLanes u{};
-        for (size_t r = 0; r < n; ++r)
+        switch (n)
         {
-            float sum = 0.0f;
-            for (size_t l = 0; l < n; ++l)
-                sum += couplingInverse[r][l] * oscPosition[l];
-            u[r] = sum;
+        case 2:
+            stepRing<2> (couplingInverse, k.rateRatio, k.dt * twoPi * rate, position, velocity);
+            break;
+        case 4:
+            stepRing<4> (couplingInverse, k.rateRatio, k.dt * twoPi * rate, position, velocity);
+            break;
+        default:
+            stepRing<maxVoices> (couplingInverse, k.rateRatio, k.dt * twoPi * rate, position, velocity);
+            break;
         }
 
-        const float step = k.dt * twoPi * rate;
         for (size_t v = 0; v < n; ++v)
-            oscVelocity[v] -= step * k.rateRatio[v] * u[v];
-        for (size_t v = 0; v < n; ++v)
-            oscPosition[v] += step * k.rateRatio[v] * oscVelocity[v];
-
-        chunk.position[i] = oscPosition;
-        chunk.velocity[i] = oscVelocity;
+        {
+            chunk.position[v][i] = position[v];
+            chunk.velocity[v][i] = velocity[v];
+        }
     }
 
-    for (int i = 0; i < chunk.length; ++i)
-        for (size_t v = 0; v < n; ++v)
-            chunk.shapeRaw[i][v] = std::tanh (shapeDrive * chunk.position[i][v]);
+    oscPosition = position;
+    oscVelocity = velocity;
+
+    for (size_t v = 0; v < n; ++v)
+        for (int i = 0; i < chunk.length; ++i)
+            chunk.shapeRaw[v][i] = std::tanh (shapeDrive * chunk.position[v][i]);
 }
 
 void HalvaneDSP::advanceCoils (const ModeVoicing& voicing, const BlockConstants& k)
 {
     // Each coil sees a soft-clipped copy of its oscillator; its current opposes the flux change.
-    // The arithmetic runs over all lanes at once, element by element exactly as for one coil,
-    // and only the mode's coils keep their results.
     const float turns = voicing.coilTurns;
     const float area = voicing.coilArea;
     const float inductance = voicing.coilInductance;
     const float resistance = voicing.coilResistance;
     const size_t n = static_cast<size_t> (voicing.voiceCount);
+    const int length = chunk.length;
 
-    for (int i = 0; i < chunk.length; ++i)
+    for (size_t v = 0; v < n; ++v)
     {
-        const VoiceLanes& shapeRaw = chunk.shapeRaw[i];
-        const VoiceLanes& velocity = chunk.velocity[i];
-        const float rate = chunk.rate[i];
-        const float h = chunk.h[i];
-        const float fieldSlope = chunk.fieldSlope[i];
-        VoiceLanes newCurrent;
-        VoiceLanes newFlux;
+        const float ratio = k.rateRatio[v];
+        for (int i = 0; i < length; ++i)
+        {
+            const float shapeRaw = chunk.shapeRaw[v][i];
+            const float h = chunk.h[i];
+            const float shape = shapeRaw / shapeNormaliser;
+            chunk.fieldFlux[v][i] = area * h * shape;
+            const float shapeChange = twoPi * chunk.rate[i] * ratio * chunk.velocity[v][i];
+            const float fluxChange =
+                shapeChange * ((1.0f - shapeRaw * shapeRaw) * shapeDrive / shapeNormaliser * h) +
+                shape * chunk.fieldSlope[i];
+            chunk.inducedVoltage[v][i] = fluxChange * (-turns * area);
+        }
+    }
+
+    for (int i = 0; i < length; ++i)
+    {
         for (size_t v = 0; v < n; ++v)
         {
-            const float shape = shapeRaw[v] / shapeNormaliser;
-            const float fieldFlux = area * h * shape;
-            const float shapeChange = twoPi * rate * k.rateRatio[v] * velocity[v];
-            const float fluxChange =
-                shapeChange * ((1.0f - shapeRaw[v] * shapeRaw[v]) * shapeDrive / shapeNormaliser * h) +
-                shape * fieldSlope;
-            const float inducedVoltage = fluxChange * (-turns * area);
-            newCurrent[v] =
-                coilCurrent[v] + (inducedVoltage - coilCurrent[v] * resistance) * k.dt / inductance;
-            newFlux[v] = newCurrent[v] * inductance / turns + fieldFlux;
+            coilCurrent[v] = coilCurrent[v] +
+                             (chunk.inducedVoltage[v][i] - coilCurrent[v] * resistance) * k.dt / inductance;
+            chunk.currents[v][i] = coilCurrent[v];
         }
+    }
 
-        keepWhere (newCurrent, k.modeVoice, n, coilCurrent);
-        keepWhere (newFlux, k.modeVoice, n, coilFlux);
-        chunk.coilFluxes[i] = coilFlux;
+    for (size_t v = 0; v < n; ++v)
+    {
+        for (int i = 0; i < length; ++i)
+            chunk.coilFluxes[v][i] = chunk.currents[v][i] * inductance / turns + chunk.fieldFlux[v][i];
+        coilFlux[v] = chunk.coilFluxes[v][length - 1];
     }
 }
 
@@ -532,49 +556,53 @@ bool HalvaneDSP::placeVoices (const ModeVoicing& voicing, const BlockConstants& 
     // The chunk's own samples go to the slots from writeIndex on; a read that touches none of
     // them sees the same line whether it runs before or after the chunk's writes.
     const size_t n = static_cast<size_t> (voicing.voiceCount);
+    const int length = chunk.length;
     const float lineLength = static_cast<float> (delayLength);
     bool readsPrecedeWrites = true;
 
-    for (int i = 0; i < chunk.length; ++i)
+    for (size_t v = 0; v < n; ++v)
     {
-        const int readIndex = (writeIndex + i + 1) % delayLength;
-        chunk.sounding[i] = {};
-        chunk.weights[i] = {};
-        chunk.poles[i] = {};
-        for (size_t v = 0; v < n; ++v)
+        const float baseDelayMs = voicing.baseDelayMs[v];
+        for (int i = 0; i < length; ++i)
+        {
+            const float ms =
+                std::max (minimumDelayMs, chunk.coilFluxes[v][i] * fluxToMilliseconds + baseDelayMs);
+            chunk.delayMs[v][i] = ms;
+            const float corner =
+                std::min (k.bandLimitHz, bucketStages / ((ms + ms) * 0.001f) * bucketCornerFactor);
+            chunk.poleExponents[v][i] = corner * -twoPi / k.fs;
+        }
+
+        for (int i = 0; i < length; ++i)
         {
             const float weight = voiceWeight (static_cast<int> (v), k.halfVoiceCount, chunk.induction[i]);
-            if (!(weight > 0.0f))
+            const bool sounding = weight > 0.0f;
+            chunk.sounding[v][i] = sounding;
+            chunk.weights[v][i] = sounding ? weight : 0.0f;
+            if (!sounding)
                 continue;
 
-            chunk.sounding[i][v] = true;
-            chunk.weights[i][v] = weight;
-
-            const float ms = std::max (minimumDelayMs,
-                                       chunk.coilFluxes[i][v] * fluxToMilliseconds + voicing.baseDelayMs[v]);
-            const float delaySamples = std::max (minimumDelaySamples, ms * 0.001f * k.fs);
-
+            int readIndex = writeIndex + i + 1; // the slot after this sample's write
+            if (readIndex >= delayLength)
+                readIndex -= delayLength;
+            const float delaySamples = std::max (minimumDelaySamples, chunk.delayMs[v][i] * 0.001f * k.fs);
             float position = static_cast<float> (readIndex) - delaySamples;
             while (position < 0.0f)
                 position += lineLength;
             const int i0 = static_cast<int> (position);
-            chunk.tapIndex[i][v] = i0;
-            chunk.frac[i][v] = position - static_cast<float> (i0);
+            chunk.tapIndex[v][i] = i0;
+            chunk.frac[v][i] = position - static_cast<float> (i0);
 
-            const int firstTapAfterChunkStart = (i0 - 1 - writeIndex + 2 * delayLength) % delayLength;
-            if (firstTapAfterChunkStart < chunk.length || firstTapAfterChunkStart > delayLength - 4)
+            int firstTapFromChunkStart = i0 - 1 - writeIndex;
+            if (firstTapFromChunkStart < 0)
+                firstTapFromChunkStart += delayLength;
+            if (firstTapFromChunkStart < length || firstTapFromChunkStart > delayLength - 4)
                 readsPrecedeWrites = false;
-
-            const float corner =
-                std::min (k.bandLimitHz, bucketStages / ((ms + ms) * 0.001f) * bucketCornerFactor);
-            chunk.poleExponents[i][v] = corner * -twoPi / k.fs;
         }
-    }
 
-    for (int i = 0; i < chunk.length; ++i)
-        for (size_t v = 0; v < n; ++v)
-            if (chunk.sounding[i][v])
-                chunk.poles[i][v] = std::exp (chunk.poleExponents[i][v]);
+        for (int i = 0; i < length; ++i)
+            chunk.poles[v][i] = chunk.sounding[v][i] ? std::exp (chunk.poleExponents[v][i]) : 0.0f;
+    }
 
     return readsPrecedeWrites;
 }
@@ -622,56 +650,55 @@ void HalvaneDSP::writeInputs (const ModeVoicing& voicing, const BlockConstants& 
 void HalvaneDSP::readVoices (const ModeVoicing& voicing, int from, int to)
 {
     const size_t n = static_cast<size_t> (voicing.voiceCount);
-    for (int i = from; i < to; ++i)
+    for (size_t v = 0; v < n; ++v)
     {
-        chunk.values[i] = {};
-        for (size_t v = 0; v < n; ++v)
+        for (int i = from; i < to; ++i)
         {
-            if (!chunk.sounding[i][v])
+            if (!chunk.sounding[v][i])
+            {
+                chunk.values[v][i] = 0.0f;
                 continue;
+            }
 
-            const int i0 = chunk.tapIndex[i][v];
+            const int i0 = chunk.tapIndex[v][i];
             const float y0 = delayLine[static_cast<size_t> (wrapTap (i0 - 1, delayLength))];
             const float y1 = delayLine[static_cast<size_t> (wrapTap (i0, delayLength))];
             const float y2 = delayLine[static_cast<size_t> (wrapTap (i0 + 1, delayLength))];
             const float y3 = delayLine[static_cast<size_t> (wrapTap (i0 + 2, delayLength))];
-            chunk.values[i][v] = interpolateCubic (y0, y1, y2, y3, chunk.frac[i][v]);
+            chunk.values[v][i] = interpolateCubic (y0, y1, y2, y3, chunk.frac[v][i]);
         }
     }
 }
 
 void HalvaneDSP::filterVoices (const ModeVoicing& voicing, const BlockConstants& k, int from, int to)
 {
-    // Each voice's tone pair and envelope; silent voices keep their states.
+    // Each voice's tone pair and envelope; silent voices keep their states and give nothing.
     const size_t n = static_cast<size_t> (voicing.voiceCount);
     for (int i = from; i < to; ++i)
     {
-        const VoiceLanes& values = chunk.values[i];
-        const VoiceLanes& poles = chunk.poles[i];
-        VoiceLanes newTone1;
-        VoiceLanes newTone2;
-        VoiceLanes newEnvelope;
         for (size_t v = 0; v < n; ++v)
         {
-            newTone1[v] = toneStage1[v] + (values[v] - toneStage1[v]) * (1.0f - poles[v]);
-            newTone2[v] = toneStage2[v] + (newTone1[v] - toneStage2[v]) * (1.0f - poles[v]);
-            newEnvelope[v] = voiceEnvelope[v] + (std::abs (newTone2[v]) - voiceEnvelope[v]) * k.envelopeCoeff;
-            chunk.expanderBase[i][v] = newEnvelope[v] + expanderFloor;
-            chunk.toneOut[i][v] = newTone2[v];
+            if (!chunk.sounding[v][i])
+            {
+                chunk.toneOut[v][i] = 0.0f;
+                chunk.expanderGains[v][i] = 0.0f;
+                continue;
+            }
+
+            const float pole = chunk.poles[v][i];
+            toneStage1[v] = toneStage1[v] + (chunk.values[v][i] - toneStage1[v]) * (1.0f - pole);
+            toneStage2[v] = toneStage2[v] + (toneStage1[v] - toneStage2[v]) * (1.0f - pole);
+            voiceEnvelope[v] =
+                voiceEnvelope[v] + (std::abs (toneStage2[v]) - voiceEnvelope[v]) * k.envelopeCoeff;
+            chunk.toneOut[v][i] = toneStage2[v];
+            chunk.expanderBase[v][i] = voiceEnvelope[v] + expanderFloor;
         }
-
-        keepWhere (newTone1, chunk.sounding[i], n, toneStage1);
-        keepWhere (newTone2, chunk.sounding[i], n, toneStage2);
-        keepWhere (newEnvelope, chunk.sounding[i], n, voiceEnvelope);
     }
 
-    for (int i = from; i < to; ++i)
-    {
-        chunk.expanderGains[i] = {};
-        for (size_t v = 0; v < n; ++v)
-            if (chunk.sounding[i][v])
-                chunk.expanderGains[i][v] = std::pow (chunk.expanderBase[i][v], expanderExponent);
-    }
+    for (size_t v = 0; v < n; ++v)
+        for (int i = from; i < to; ++i)
+            if (chunk.sounding[v][i])
+                chunk.expanderGains[v][i] = std::pow (chunk.expanderBase[v][i], expanderExponent);
 }
 
 void HalvaneDSP::finishVoices (const ModeVoicing& voicing, const BlockConstants& k, int from, int to)
@@ -680,26 +707,45 @@ void HalvaneDSP::finishVoices (const ModeVoicing& voicing, const BlockConstants&
     const float b = k.emphasisCoeff;
     const size_t n = static_cast<size_t> (voicing.voiceCount);
 
+    for (size_t v = 0; v < n; ++v)
+    {
+        for (int i = from; i < to; ++i)
+        {
+            const float w = chunk.expanderGains[v][i] * chunk.toneOut[v][i];
+            chunk.shaped[v][i] = w;
+            chunk.emphasisInput[v][i] = w * b / 1.5f;
+        }
+    }
+
     for (int i = from; i < to; ++i)
     {
-        const VoiceLanes& weights = chunk.weights[i];
-        VoiceLanes newDeemphasis;
-        VoiceLanes lefts;
-        VoiceLanes rights;
-        VoiceLanes weightedOuts;
         for (size_t v = 0; v < n; ++v)
         {
-            const float w = chunk.expanderGains[i][v] * chunk.toneOut[i][v];
-            newDeemphasis[v] = (k.oneMinusEmphasis * deemphasisState[v] + w * b / 1.5f) / k.deemphasisDivisor;
-            const float out = (newDeemphasis[v] * 0.5f + w) / 1.5f;
-            lefts[v] = k.panLeft[v] * weights[v] * out;
-            rights[v] = k.panRight[v] * weights[v] * out;
-            weightedOuts[v] = weights[v] * out;
+            const float next =
+                (k.oneMinusEmphasis * deemphasisState[v] + chunk.emphasisInput[v][i]) / k.deemphasisDivisor;
+            chunk.deemphasised[v][i] = next;
+            if (chunk.sounding[v][i])
+                deemphasisState[v] = next;
         }
+    }
 
-        keepWhere (newDeemphasis, chunk.sounding[i], n, deemphasisState);
+    for (size_t v = 0; v < n; ++v)
+    {
+        const float panLeft = k.panLeft[v];
+        const float panRight = k.panRight[v];
+        for (int i = from; i < to; ++i)
+        {
+            const float weight = chunk.weights[v][i];
+            const float out = (chunk.deemphasised[v][i] * 0.5f + chunk.shaped[v][i]) / 1.5f;
+            chunk.lefts[v][i] = panLeft * weight * out;
+            chunk.rights[v][i] = panRight * weight * out;
+            chunk.weightedOuts[v][i] = weight * out;
+        }
+    }
 
-        // The sums add the sounding voices in voice order.
+    // The sums add the sounding voices in voice order.
+    for (int i = from; i < to; ++i)
+    {
         float sumLeft = 0.0f;
         float sumRight = 0.0f;
         float weightSum = 0.0f;
@@ -707,14 +753,15 @@ void HalvaneDSP::finishVoices (const ModeVoicing& voicing, const BlockConstants&
         float wetSum = 0.0f;
         for (size_t v = 0; v < n; ++v)
         {
-            if (!chunk.sounding[i][v])
+            if (!chunk.sounding[v][i])
                 continue;
 
-            sumLeft += lefts[v];
-            sumRight += rights[v];
-            weightSum += weights[v];
-            weightSquareSum += weights[v] * weights[v];
-            wetSum += weightedOuts[v];
+            const float weight = chunk.weights[v][i];
+            sumLeft += chunk.lefts[v][i];
+            sumRight += chunk.rights[v][i];
+            weightSum += weight;
+            weightSquareSum += weight * weight;
+            wetSum += chunk.weightedOuts[v][i];
         }
 
         chunk.sumLeft[i] = sumLeft;

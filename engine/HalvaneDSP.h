@@ -85,8 +85,9 @@ private:
     /** A block runs in chunks of at most this many samples, stage by stage over the chunk. */
     static constexpr int chunkLength = 32;
     using ChunkValues = std::array<float, chunkLength>;
-    using ChunkLanes = std::array<VoiceLanes, chunkLength>;
-    using LaneMask = std::array<bool, voiceLanes>;
+    /** One value per voice and sample, voice by voice, so that a stage's arithmetic for one voice
+        runs over consecutive samples. */
+    using VoiceChunk = std::array<ChunkValues, maxVoices>;
 
     /** Per-block quantities, computed once in process. */
     struct BlockConstants
@@ -106,7 +107,6 @@ private:
         VoiceLanes panLeft;
         VoiceLanes panRight;
         VoiceLanes rateRatio;
-        LaneMask modeVoice;
     };
 
     /** Every per-sample quantity of one chunk, handed from stage to stage. Each value is computed
@@ -121,13 +121,15 @@ private:
         ChunkValues field, current, flux, induction, mix;
         ChunkValues driftSineA, driftSineB;
         ChunkValues rate, h, fieldSlope;
-        ChunkLanes position, velocity, shapeRaw, coilFluxes;
+        VoiceChunk position, velocity, shapeRaw;
+        VoiceChunk inducedVoltage, fieldFlux, currents, coilFluxes;
 
-        std::array<LaneMask, chunkLength> sounding;
-        ChunkLanes weights, frac, poleExponents, poles;
-        std::array<std::array<int, voiceLanes>, chunkLength> tapIndex;
+        std::array<std::array<bool, chunkLength>, maxVoices> sounding;
+        VoiceChunk weights, delayMs, frac, poleExponents, poles;
+        std::array<std::array<int, chunkLength>, maxVoices> tapIndex;
 
-        ChunkLanes values, toneOut, expanderBase, expanderGains;
+        VoiceChunk values, toneOut, expanderBase, expanderGains;
+        VoiceChunk shaped, emphasisInput, deemphasised, lefts, rights, weightedOuts;
         ChunkValues sumLeft, sumRight, weightSum, weightSquareSum, wetSum;
         ChunkValues driveLeft, driveRight, tanhLeft, tanhRight, coreScales, wetAverages;
         ChunkValues coreOutLeft, coreOutRight;
