@@ -417,14 +417,24 @@ void HalvaneDSP::buildCouplingInverse (const ModeVoicing& voicing, float inducti
 
 void HalvaneDSP::readSmoothers()
 {
-    for (int i = 0; i < chunk.length; ++i)
+    const auto read = [length = chunk.length] (Smoother& smoother, ChunkValues& values)
     {
-        chunk.field[i] = fieldSmoother.getNextValue();
-        chunk.current[i] = currentSmoother.getNextValue();
-        chunk.flux[i] = fluxSmoother.getNextValue();
-        chunk.induction[i] = inductionSmoother.getNextValue();
-        chunk.mix[i] = mixSmoother.getNextValue();
-    }
+        // A smoother that has reached its target returns the target from then on.
+        if (!smoother.isSmoothing())
+        {
+            std::fill_n (values.begin(), length, smoother.getTargetValue());
+            return;
+        }
+
+        for (int i = 0; i < length; ++i)
+            values[static_cast<size_t> (i)] = smoother.getNextValue();
+    };
+
+    read (fieldSmoother, chunk.field);
+    read (currentSmoother, chunk.current);
+    read (fluxSmoother, chunk.flux);
+    read (inductionSmoother, chunk.induction);
+    read (mixSmoother, chunk.mix);
 }
 
 void HalvaneDSP::advanceDrift (const ModeVoicing& voicing, const BlockConstants& k)
