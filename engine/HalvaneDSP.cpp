@@ -82,8 +82,8 @@ bool needsTanh (float z) noexcept
 template <size_t voices>
 void stepRing (
     const std::array<std::array<float, HalvaneDSP::maxVoices>, HalvaneDSP::maxVoices>& couplingInverse,
-    const HalvaneDSP::VoiceLanes& rateRatio, float step, HalvaneDSP::VoiceLanes& position,
-    HalvaneDSP::VoiceLanes& velocity) noexcept
+    const HalvaneDSP::VoiceValues& rateRatio, float step, HalvaneDSP::VoiceValues& position,
+    HalvaneDSP::VoiceValues& velocity) noexcept
 {
     std::array<float, voices> u;
     for (size_t r = 0; r < voices; ++r)
@@ -460,8 +460,8 @@ void HalvaneDSP::advanceDrift (const ModeVoicing& voicing, const BlockConstants&
 void HalvaneDSP::advanceOscillators (const ModeVoicing& voicing, const BlockConstants& k)
 {
     const size_t n = static_cast<size_t> (voicing.voiceCount);
-    VoiceLanes position = oscPosition;
-    VoiceLanes velocity = oscVelocity;
+    VoiceValues position = oscPosition;
+    VoiceValues velocity = oscVelocity;
 
     for (int i = 0; i < chunk.length; ++i)
     {

@@ -35,9 +35,7 @@ class HalvaneDSP : public PedalDSP
 public:
     static constexpr int maxVoices = 6;
 
-    /** Per-voice arithmetic runs over this many lanes, a whole number of vector registers. */
-    static constexpr size_t voiceLanes = 8;
-    using VoiceLanes = std::array<float, voiceLanes>;
+    using VoiceValues = std::array<float, maxVoices>;
     static constexpr int numParameters = 7;
     static constexpr int numModes = 3;
 
@@ -104,9 +102,9 @@ private:
         float outputGainBase;
         float driftStepA;
         float driftStepB;
-        VoiceLanes panLeft;
-        VoiceLanes panRight;
-        VoiceLanes rateRatio;
+        VoiceValues panLeft;
+        VoiceValues panRight;
+        VoiceValues rateRatio;
     };
 
     /** Every per-sample quantity of one chunk, handed from stage to stage. Each value is computed
@@ -161,21 +159,21 @@ private:
     std::vector<float> delayLine;
     int delayLength = 0;
     int writeIndex = 0;
-    VoiceLanes oscPosition{};
-    VoiceLanes oscVelocity{};
+    VoiceValues oscPosition{};
+    VoiceValues oscVelocity{};
     std::array<std::array<float, maxVoices>, maxVoices> couplingInverse{};
     int appliedMode = -1;
     float inputLowpass = 0.0f;
     float inputEnvelope = 0.0f;
     float wetAverage = 0.0f;
-    VoiceLanes toneStage1{};
-    VoiceLanes toneStage2{};
-    VoiceLanes voiceEnvelope{};
-    VoiceLanes deemphasisState{};
+    VoiceValues toneStage1{};
+    VoiceValues toneStage2{};
+    VoiceValues voiceEnvelope{};
+    VoiceValues deemphasisState{};
     float coreLeft = 0.0f;
     float coreRight = 0.0f;
-    VoiceLanes coilCurrent{};
-    VoiceLanes coilFlux{};
+    VoiceValues coilCurrent{};
+    VoiceValues coilFlux{};
     float previousField = -1.0f;
     float driftPhaseA = 0.0f;
     float driftPhaseB = 0.3f;
