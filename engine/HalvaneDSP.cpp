@@ -288,6 +288,8 @@ void HalvaneDSP::processChunk (const ModeVoicing& voicing, const BlockConstants&
     }
     else
     {
+        // Some voice reads a sample written earlier in this chunk (a delay of only a few
+        // samples, at low sample rates): the stages run sample by sample in the frame's order.
         for (int i = 0; i < length; ++i)
         {
             writeInputs (voicing, k, i, i + 1);
