@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace
 {
@@ -75,6 +76,40 @@ float langevinSeries (float z) noexcept
 bool needsTanh (float z) noexcept
 {
     return std::abs (z) >= langevinSeriesLimit;
+}
+
+/** Calls body with the voice count as a compile-time constant (2, 4 or 6), so that loops over the
+    voices unroll and their running states stay in registers. */
+template <typename Body>
+void withVoiceCount (int voiceCount, Body&& body)
+{
+    switch (voiceCount)
+    {
+    case 2:
+        body (std::integral_constant<size_t, 2>{});
+        break;
+    case 4:
+        body (std::integral_constant<size_t, 4>{});
+        break;
+    default:
+        body (std::integral_constant<size_t, HalvaneDSP::maxVoices>{});
+        break;
+    }
+}
+
+/** The first voices of a per-voice state, as a local copy. */
+template <size_t voices>
+std::array<float, voices> firstVoices (const HalvaneDSP::VoiceValues& state) noexcept
+{
+    std::array<float, voices> local;
+    std::copy_n (state.begin(), voices, local.begin());
+    return local;
+}
+
+template <size_t voices>
+void storeFirstVoices (const std::array<float, voices>& local, HalvaneDSP::VoiceValues& state) noexcept
+{
+    std::copy_n (local.begin(), voices, state.begin());
 }
 
 /** One step of semi-implicit Euler on a coupled ring of a fixed number of oscillators, so that
@@ -489,18 +524,12 @@ void HalvaneDSP::advanceOscillators (const ModeVoicing& voicing, const BlockCons
         chunk.rate[i] = rate;
         chunk.h[i] = h;
 
-        switch (n)
-        {
-        case 2:
-            stepRing<2> (couplingInverse, k.rateRatio, k.dt * twoPi * rate, position, velocity);
-            break;
-        case 4:
-            stepRing<4> (couplingInverse, k.rateRatio, k.dt * twoPi * rate, position, velocity);
-            break;
-        default:
-            stepRing<maxVoices> (couplingInverse, k.rateRatio, k.dt * twoPi * rate, position, velocity);
-            break;
-        }
+        withVoiceCount (voicing.voiceCount,
+                        [&] (auto voices)
+                        {
+                            stepRing<decltype (voices)::value> (couplingInverse, k.rateRatio,
+                                                                k.dt * twoPi * rate, position, velocity);
+                        });
 
         for (size_t v = 0; v < n; ++v)
         {
@@ -544,15 +573,24 @@ void HalvaneDSP::advanceCoils (const ModeVoicing& voicing, const BlockConstants&
         }
     }
 
-    for (int i = 0; i < length; ++i)
-    {
-        for (size_t v = 0; v < n; ++v)
-        {
-            coilCurrent[v] = coilCurrent[v] +
-                             (chunk.inducedVoltage[v][i] - coilCurrent[v] * resistance) * k.dt / inductance;
-            chunk.currents[v][i] = coilCurrent[v];
-        }
-    }
+    const float dt = k.dt;
+    withVoiceCount (voicing.voiceCount,
+                    [&] (auto voices)
+                    {
+                        constexpr size_t count = decltype (voices)::value;
+                        auto current = firstVoices<count> (coilCurrent);
+                        for (int i = 0; i < length; ++i)
+                        {
+                            for (size_t v = 0; v < count; ++v)
+                            {
+                                current[v] =
+                                    current[v] +
+                                    (chunk.inducedVoltage[v][i] - current[v] * resistance) * dt / inductance;
+                                chunk.currents[v][i] = current[v];
+                            }
+                        }
+                        storeFirstVoices (current, coilCurrent);
+                    });
 
     for (size_t v = 0; v < n; ++v)
     {
@@ -686,26 +724,38 @@ void HalvaneDSP::filterVoices (const ModeVoicing& voicing, const BlockConstants&
 {
     // Each voice's tone pair and envelope; silent voices keep their states and give nothing.
     const size_t n = static_cast<size_t> (voicing.voiceCount);
-    for (int i = from; i < to; ++i)
-    {
-        for (size_t v = 0; v < n; ++v)
-        {
-            if (!chunk.sounding[v][i])
-            {
-                chunk.toneOut[v][i] = 0.0f;
-                chunk.expanderGains[v][i] = 0.0f;
-                continue;
-            }
+    const float envelopeCoeff = k.envelopeCoeff;
+    withVoiceCount (voicing.voiceCount,
+                    [&] (auto voices)
+                    {
+                        constexpr size_t count = decltype (voices)::value;
+                        auto tone1 = firstVoices<count> (toneStage1);
+                        auto tone2 = firstVoices<count> (toneStage2);
+                        auto envelope = firstVoices<count> (voiceEnvelope);
+                        for (int i = from; i < to; ++i)
+                        {
+                            for (size_t v = 0; v < count; ++v)
+                            {
+                                if (!chunk.sounding[v][i])
+                                {
+                                    chunk.toneOut[v][i] = 0.0f;
+                                    chunk.expanderGains[v][i] = 0.0f;
+                                    continue;
+                                }
 
-            const float pole = chunk.poles[v][i];
-            toneStage1[v] = toneStage1[v] + (chunk.values[v][i] - toneStage1[v]) * (1.0f - pole);
-            toneStage2[v] = toneStage2[v] + (toneStage1[v] - toneStage2[v]) * (1.0f - pole);
-            voiceEnvelope[v] =
-                voiceEnvelope[v] + (std::abs (toneStage2[v]) - voiceEnvelope[v]) * k.envelopeCoeff;
-            chunk.toneOut[v][i] = toneStage2[v];
-            chunk.expanderBase[v][i] = voiceEnvelope[v] + expanderFloor;
-        }
-    }
+                                const float pole = chunk.poles[v][i];
+                                tone1[v] = tone1[v] + (chunk.values[v][i] - tone1[v]) * (1.0f - pole);
+                                tone2[v] = tone2[v] + (tone1[v] - tone2[v]) * (1.0f - pole);
+                                envelope[v] =
+                                    envelope[v] + (std::abs (tone2[v]) - envelope[v]) * envelopeCoeff;
+                                chunk.toneOut[v][i] = tone2[v];
+                                chunk.expanderBase[v][i] = envelope[v] + expanderFloor;
+                            }
+                        }
+                        storeFirstVoices (tone1, toneStage1);
+                        storeFirstVoices (tone2, toneStage2);
+                        storeFirstVoices (envelope, voiceEnvelope);
+                    });
 
     for (size_t v = 0; v < n; ++v)
         for (int i = from; i < to; ++i)
@@ -729,17 +779,25 @@ void HalvaneDSP::finishVoices (const ModeVoicing& voicing, const BlockConstants&
         }
     }
 
-    for (int i = from; i < to; ++i)
-    {
-        for (size_t v = 0; v < n; ++v)
-        {
-            const float next =
-                (k.oneMinusEmphasis * deemphasisState[v] + chunk.emphasisInput[v][i]) / k.deemphasisDivisor;
-            chunk.deemphasised[v][i] = next;
-            if (chunk.sounding[v][i])
-                deemphasisState[v] = next;
-        }
-    }
+    const float oneMinusEmphasis = k.oneMinusEmphasis;
+    const float divisor = k.deemphasisDivisor;
+    withVoiceCount (voicing.voiceCount,
+                    [&] (auto voices)
+                    {
+                        constexpr size_t count = decltype (voices)::value;
+                        auto state = firstVoices<count> (deemphasisState);
+                        for (int i = from; i < to; ++i)
+                        {
+                            for (size_t v = 0; v < count; ++v)
+                            {
+                                const float next =
+                                    (oneMinusEmphasis * state[v] + chunk.emphasisInput[v][i]) / divisor;
+                                chunk.deemphasised[v][i] = next;
+                                state[v] = chunk.sounding[v][i] ? next : state[v];
+                            }
+                        }
+                        storeFirstVoices (state, deemphasisState);
+                    });
 
     for (size_t v = 0; v < n; ++v)
     {
