@@ -146,6 +146,8 @@ private:
     void advanceDrift (const ModeVoicing& voicing, const BlockConstants& k);
     void advanceOscillators (const ModeVoicing& voicing, const BlockConstants& k);
     void advanceCoils (const ModeVoicing& voicing, const BlockConstants& k);
+    /** Works out each voice's read position and tone pole for the chunk; true when no voice reads
+        a slot of the line that the chunk itself writes. */
     bool placeVoices (const ModeVoicing& voicing, const BlockConstants& k);
     void writeInputs (const ModeVoicing& voicing, const BlockConstants& k, int from, int to);
     void readVoices (const ModeVoicing& voicing, int from, int to);
@@ -193,5 +195,5 @@ private:
     float dryGain = 1.0f;
     float wetGain = 0.0f;
 
-    Chunk chunk;
+    Chunk chunk{};
 };
