@@ -60,22 +60,31 @@ void wrapPhase (float& phase, float step) noexcept
         phase -= 1.0f;
 }
 
-/** L(z) for |z| at or above the series limit, given tanh |z|. */
-float langevinFromTanh (float z, float tanhOfMagnitude) noexcept
-{
-    const float magnitude = std::abs (z);
-    const float value = 1.0f / tanhOfMagnitude - 1.0f / magnitude;
-    return z < 0.0f ? -value : value;
-}
-
-float langevinSeries (float z) noexcept
-{
-    return z / 3.0f - z * z * z / 45.0f;
-}
-
 bool needsTanh (float z) noexcept
 {
     return std::abs (z) >= langevinSeriesLimit;
+}
+
+/** L(z), given tanh |z| wherever needsTanh (z); below the series limit it is not read. */
+float langevinGivenTanh (float z, float tanhOfMagnitude) noexcept
+{
+    if (!needsTanh (z))
+        return z / 3.0f - z * z * z / 45.0f;
+
+    const float value = 1.0f / tanhOfMagnitude - 1.0f / std::abs (z);
+    return z < 0.0f ? -value : value;
+}
+
+/** The core's drive H / a for a field (H = field x 1000) and a softness a. */
+float coreDrive (float field, float softness) noexcept
+{
+    return field * 1000.0f / softness;
+}
+
+/** Scales Ms L(H / a) back to unity small-signal gain. */
+float coreOutputScale (float softness) noexcept
+{
+    return softness * 3.0f / coreScale;
 }
 
 /** Calls body with the voice count as a compile-time constant (2, 4 or 6), so that loops over the
@@ -261,9 +270,7 @@ float HalvaneDSP::interpolateCubic (float y0, float y1, float y2, float y3, floa
 
 float HalvaneDSP::langevin (float z) noexcept
 {
-    if (!needsTanh (z))
-        return langevinSeries (z);
-    return langevinFromTanh (z, std::tanh (std::abs (z)));
+    return langevinGivenTanh (z, needsTanh (z) ? std::tanh (std::abs (z)) : 0.0f);
 }
 
 void HalvaneDSP::process (juce::AudioBuffer<float>& buffer)
@@ -845,9 +852,7 @@ void HalvaneDSP::finishVoices (const ModeVoicing& voicing, const BlockConstants&
 float HalvaneDSP::saturateCore (float field, float softness) noexcept
 {
     // Langevin core: H = field x 1000, M = Ms L(H / a), scaled back to unity small-signal gain.
-    const float drive = field * 1000.0f / softness;
-    const float scale = softness * 3.0f / coreScale;
-    return scale * (langevin (drive) * saturationMagnetisation);
+    return coreOutputScale (softness) * (langevin (coreDrive (field, softness)) * saturationMagnetisation);
 }
 
 void HalvaneDSP::runCores (const BlockConstants& k, int from, int to)
@@ -871,13 +876,13 @@ void HalvaneDSP::runCores (const BlockConstants& k, int from, int to)
         {
             softnessInput = chunk.flux[i];
             softness = ((1.0f - softnessInput) * 2.5f * (1.0f - softnessInput) + 0.12f) * 1000.0f;
-            scale = softness * 3.0f / coreScale;
+            scale = coreOutputScale (softness);
         }
 
         chunk.wetAverages[i] = chunk.wetSum[i] / std::max (chunk.weightSum[i], 1.0f);
         chunk.coreScales[i] = scale;
-        chunk.driveLeft[i] = level * chunk.sumLeft[i] * 1000.0f / softness;
-        chunk.driveRight[i] = level * chunk.sumRight[i] * 1000.0f / softness;
+        chunk.driveLeft[i] = coreDrive (level * chunk.sumLeft[i], softness);
+        chunk.driveRight[i] = coreDrive (level * chunk.sumRight[i], softness);
     }
 
     for (int i = from; i < to; ++i)
@@ -889,11 +894,7 @@ void HalvaneDSP::runCores (const BlockConstants& k, int from, int to)
     }
 
     const auto magnetisation = [] (float drive, float tanhOfMagnitude)
-    {
-        const float l =
-            needsTanh (drive) ? langevinFromTanh (drive, tanhOfMagnitude) : langevinSeries (drive);
-        return l * saturationMagnetisation;
-    };
+    { return langevinGivenTanh (drive, tanhOfMagnitude) * saturationMagnetisation; };
 
     for (int i = from; i < to; ++i)
     {
