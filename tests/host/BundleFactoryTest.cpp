@@ -33,7 +33,7 @@ struct ExpectedClass
     // The same identifier in both byte layouts of TUID. On Windows the SDK stores it COM-style:
     // first word least significant byte first, second word as two 16-bit halves each least
     // significant byte first, last two words most significant byte first. Everywhere else
-    // (COM_COMPATIBLE is 0, as on this Linux build) all four words are stored most significant
+    // (COM_COMPATIBLE is 0, as on Linux) all four words are stored most significant
     // byte first, so the bytes read like the text form. A host on either system turns the bytes
     // back into the same four words and the same text, which is why those are checked as well.
     ClassBytes comBytes;
@@ -124,7 +124,7 @@ protected:
 
 std::unique_ptr<PluginModule> BundleFactory::module;
 
-TEST_F (BundleFactory, ExportsTheLinuxModuleEntryPoints)
+TEST_F (BundleFactory, ExportsTheModuleEntryPointsOfItsSystem)
 {
     EXPECT_TRUE (module->exportsModuleEntryAndExit());
 }

@@ -4,15 +4,15 @@
 
 #include <string>
 
-// A VST3 module opened the way a Linux host opens one: the shared library is loaded, its
-// ModuleEntry is called with the library handle, and GetPluginFactory hands out the factory.
-// Destruction undoes that in reverse: the factory is released, ModuleExit is called and the
-// library is closed.
+// A VST3 module opened the way a host opens one: the library is loaded, its entry function is
+// called (ModuleEntry with the library handle on Linux, InitDll on Windows), and
+// GetPluginFactory hands out the factory. Destruction undoes that in reverse: the factory is
+// released, the exit function (ModuleExit, ExitDll) is called and the library is closed.
 class PluginModule
 {
 public:
-    // Throws std::runtime_error when the library cannot be loaded, ModuleEntry refuses, or the
-    // factory export is missing or returns null.
+    // Throws std::runtime_error when the library cannot be loaded, the entry function refuses,
+    // or the factory export is missing or returns null.
     explicit PluginModule (const std::string& sharedLibraryPath);
     ~PluginModule();
 
@@ -21,11 +21,19 @@ public:
 
     Steinberg::IPluginFactory& factory() const { return *pluginFactory; }
 
-    // Whether the library exports the Linux entry points that hosts call around its use.
+    // Whether the library exports the entry and exit functions that hosts of its system call
+    // around its use.
     bool exportsModuleEntryAndExit() const { return moduleEntry != nullptr && moduleExit != nullptr; }
 
+    // Whether the library at this path is mapped into the process.
+    static bool isLoaded (const std::string& sharedLibraryPath);
+
 private:
+#ifdef _WIN32
+    using ModuleEntryFunction = bool (*)();
+#else
     using ModuleEntryFunction = bool (*) (void*);
+#endif
     using ModuleExitFunction = bool (*)();
     using GetFactoryFunction = Steinberg::IPluginFactory* (*)();
 

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "PluginModule.h"
+
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+// One instance of the plug-in as a host drives it through the raw VST3 interfaces: processor
+// component and edit controller from the module's factory, a bus arrangement, processing at
+// 48 kHz in blocks, parameter changes at block starts and the component's state.
+class BundleInstance
+{
+public:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 512;
+
+    // Creates and initialises both parts with the SDK's host application; throws
+    // std::runtime_error when a step fails.
+    explicit BundleInstance (PluginModule& module);
+    ~BundleInstance();
+
+    BundleInstance (const BundleInstance&) = delete;
+    BundleInstance& operator= (const BundleInstance&) = delete;
+
+    // The normalised value for each parameter title ("Field", "Mode", ...) that the controller
+    // lists, handed to the processor with the next block.
+    void setParameters (const std::map<std::u16string, double>& normalisedValuesByTitle);
+
+    // Processes every channel (one or two, in and out alike) in place, block by block, after
+    // activating the component with that many channels. Throws when the component refuses.
+    void process (std::vector<std::vector<float>>& channels);
+
+    std::vector<char> getState() const;
+    bool setState (const std::vector<char>& bytes);
+
+private:
+    void activate (int numChannels);
+    void deactivate();
+    Steinberg::Vst::ParamID parameterIdFor (const std::u16string& title) const;
+
+    Steinberg::IPtr<Steinberg::Vst::IComponent> component;
+    Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processor;
+    Steinberg::IPtr<Steinberg::Vst::IEditController> controller;
+    Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> componentConnection;
+    Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> controllerConnection;
+    std::vector<std::pair<Steinberg::Vst::ParamID, double>> pendingChanges;
+    int activeChannels = 0;
+};

@@ -1,0 +1,241 @@
+// Plays sound through the built module as a host does (raw VST3 interfaces, parameters at block
+// starts) and compares what comes out with the sound prints of the Linux build in
+// tests/data/bundle-sound.txt: the Linux module must match them to print precision, a module
+// built for another system within HALVANE_SOUND_TOLERANCE_DB, since each system's C library
+// computes the float functions the engine uses to its own last bit. Also the component's state
+// and the module's unloading, which hosts rely on everywhere.
+//
+// HALVANE_WRITE_SOUND_PRINTS=1 writes the table from this build instead of checking it.
+
+#include "BundleInstance.h"
+#include "NativePath.h"
+#include "PluginModule.h"
+#include "SoundPrint.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iomanip>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::string soundPrintFile = std::string (HALVANE_TEST_DATA_DIR) + "/bundle-sound.txt";
+
+struct SoundCase
+{
+    const char* mode;
+    double modeValue; // normalised: the lever's three positions
+    int numChannels;
+};
+
+const SoundCase soundCases[] = {
+    {"coil", 0.0, 1},   {"coil", 0.0, 2},      {"dynamo", 0.5, 1},
+    {"dynamo", 0.5, 2}, {"generator", 1.0, 1}, {"generator", 1.0, 2},
+};
+
+std::string nameOf (const SoundCase& soundCase)
+{
+    return std::string (soundCase.mode) + (soundCase.numChannels == 1 ? "-mono" : "-stereo");
+}
+
+void PrintTo (const SoundCase& soundCase, std::ostream* out)
+{
+    *out << nameOf (soundCase);
+}
+
+// A second and a half of three partials over a little noise, a different mix on each side, so
+// that the chorus has harmonics and a noise floor to move and the two sides differ.
+std::vector<std::vector<float>> testSignal (int numChannels)
+{
+    constexpr int numFrames = 72000;
+    const double pi = std::acos (-1.0);
+    std::vector<std::vector<float>> channels (static_cast<size_t> (numChannels), std::vector<float> (numFrames));
+    uint32_t noise = 12345;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const double t = i / BundleInstance::sampleRate;
+            noise = noise * 1664525u + 1013904223u;
+            const double white = (static_cast<double> (noise >> 8) / 16777216.0) * 2.0 - 1.0;
+            const double tone = 0.25 * std::sin (2.0 * pi * 220.0 * t) + 0.15 * std::sin (2.0 * pi * 554.37 * t + c)
+                              + 0.1 * std::sin (2.0 * pi * 1318.5 * t);
+            channels[static_cast<size_t> (c)][static_cast<size_t> (i)] =
+                static_cast<float> ((c == 0 ? 1.0 : 0.9) * tone + 0.02 * white);
+        }
+    }
+
+    return channels;
+}
+
+using PrintTable = std::map<std::string, SoundPrint>; // "coil-stereo/1" -> print
+
+PrintTable readPrints()
+{
+    PrintTable table;
+    std::ifstream in (nativePath (soundPrintFile));
+    std::string line;
+
+    while (std::getline (in, line))
+    {
+        if (line.empty() || line.front() == '#')
+            continue;
+
+        std::istringstream fields (line);
+        std::string key;
+        SoundPrint print;
+        fields >> key >> print.rmsDecibels;
+
+        for (auto& band : print.bandDecibels)
+            fields >> band;
+
+        table[key] = print;
+    }
+
+    return table;
+}
+
+void appendPrint (const std::string& key, const SoundPrint& print)
+{
+    std::ofstream out (nativePath (soundPrintFile), std::ios::app);
+    out << key << std::fixed << std::setprecision (3) << ' ' << print.rmsDecibels;
+
+    for (auto band : print.bandDecibels)
+        out << ' ' << band;
+
+    out << '\n';
+}
+
+bool writingPrints()
+{
+    const char* flag = std::getenv ("HALVANE_WRITE_SOUND_PRINTS");
+    return flag != nullptr && std::string (flag) == "1";
+}
+
+std::vector<char> readFile (const std::string& path)
+{
+    std::ifstream in (nativePath (path), std::ios::binary);
+    return std::vector<char> (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>());
+}
+} // namespace
+
+class BundleSound : public testing::TestWithParam<SoundCase>
+{
+protected:
+    static void SetUpTestSuite() { module = std::make_unique<PluginModule> (HALVANE_VST3_MODULE_FILE); }
+    static void TearDownTestSuite() { module.reset(); }
+
+    static std::unique_ptr<PluginModule> module;
+};
+
+std::unique_ptr<PluginModule> BundleSound::module;
+
+TEST_P (BundleSound, FullyWetSoundsLikeTheLinuxBuild)
+{
+    const auto soundCase = GetParam();
+    BundleInstance instance (*module);
+    instance.setParameters ({{u"Mode", soundCase.modeValue}, {u"Mix", 1.0}});
+
+    auto channels = testSignal (soundCase.numChannels);
+    instance.process (channels);
+
+    const auto expected = readPrints();
+
+    for (size_t c = 0; c < channels.size(); ++c)
+    {
+        SCOPED_TRACE ("channel " + std::to_string (c));
+
+        for (auto sample : channels[c])
+            ASSERT_TRUE (std::isfinite (sample));
+
+        const auto key = nameOf (soundCase) + "/" + std::to_string (c);
+        const auto print = SoundPrint::of (channels[c]);
+
+        if (writingPrints())
+        {
+            appendPrint (key, print);
+            continue;
+        }
+
+        ASSERT_EQ (expected.count (key), 1u) << key << " is missing from " << soundPrintFile;
+        EXPECT_LT (print.largestDifferenceFrom (expected.at (key)), HALVANE_SOUND_TOLERANCE_DB) << key;
+        // The wet sound is no copy of the input: the engine ran.
+        EXPECT_GT (print.largestDifferenceFrom (SoundPrint::of (testSignal (soundCase.numChannels)[c])), 1.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (InEveryModeAndWidth, BundleSound, testing::ValuesIn (soundCases));
+
+class BundleState : public BundleSound
+{
+};
+
+TEST_F (BundleState, ASavedStateRestoresIntoANewInstanceAndSavesTheSameBytes)
+{
+    std::vector<char> saved;
+    {
+        BundleInstance instance (*module);
+        instance.setParameters ({{u"Field", 0.8}, {u"Flux", 0.1}, {u"Mode", 1.0}, {u"Mix", 0.3}});
+        auto block = testSignal (2);
+        block[0].resize (BundleInstance::blockSize);
+        block[1].resize (BundleInstance::blockSize);
+        instance.process (block);
+        saved = instance.getState();
+    }
+
+    const std::string text (saved.begin(), saved.end());
+    EXPECT_NE (text.find ("<PARAM id=\"field\" value=\"0.8"), std::string::npos) << text;
+    EXPECT_NE (text.find ("<PARAM id=\"mode\" value=\"2.0\""), std::string::npos) << text;
+
+    BundleInstance restored (*module);
+    ASSERT_TRUE (restored.setState (saved));
+    EXPECT_EQ (restored.getState(), saved);
+}
+
+TEST_F (BundleState, TheCommittedSavedStatesRestoreAndSaveBackUnchanged)
+{
+    for (const auto* name : {"v0.3.0-default.state", "v0.3.0-all-changed.state", "v0.3.0-odd-but-valid.state"})
+    {
+        SCOPED_TRACE (name);
+        const auto file = readFile (std::string (HALVANE_TEST_DATA_DIR) + "/states/" + name);
+        ASSERT_FALSE (file.empty());
+
+        BundleInstance instance (*module);
+        ASSERT_TRUE (instance.setState (file));
+        const auto saved = instance.getState();
+
+        // The component's state starts with the processor's block; the wrapper may append its
+        // own data after it.
+        ASSERT_GE (saved.size(), file.size());
+
+        if (std::string (name) != "v0.3.0-odd-but-valid.state")
+            EXPECT_TRUE (std::equal (file.begin(), file.end(), saved.begin()));
+    }
+}
+
+TEST (BundleModule, UnloadsWhenTheHostLetsGoAndLoadsAgain)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        {
+            PluginModule module (HALVANE_VST3_MODULE_FILE);
+            BundleInstance instance (module);
+            auto block = testSignal (2);
+            block[0].resize (BundleInstance::blockSize);
+            block[1].resize (BundleInstance::blockSize);
+            instance.process (block);
+            EXPECT_TRUE (PluginModule::isLoaded (HALVANE_VST3_MODULE_FILE));
+        }
+
+        EXPECT_FALSE (PluginModule::isLoaded (HALVANE_VST3_MODULE_FILE)) << "round " << round;
+    }
+}

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Cross-builds the 64-bit Windows VST3 module on this Debian machine with MinGW-w64, and its test
+# programs, which run under Wine. Everything the cross build needs is fetched and built here:
+#   - JUCE, copied and patched for MinGW (tools/windows/patches) so the Linux build is untouched;
+#   - libpng and libjpeg for the target, from Debian's sources (Debian's JUCE leaves out its own
+#     copies and Debian ships no MinGW builds of them); zlib is Debian's MinGW package;
+#   - the Direct2D and UI Automation headers of mingw-w64 12, which Debian 12's mingw-w64 10 lacks.
+# Ends with build-windows/Halvane.vst3 (the bundle) and build-windows/Halvane-windows-x64.zip.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build-windows"
+external="$root/external"
+windows="$root/tools/windows"
+deps="$external/windows"
+
+packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+          libz-mingw-w64-dev wine64 wine zip cmake ninja-build ccache curl)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo="sudo"
+  echo "build-windows: installing ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+"$root/tools/fetch-juce.sh"
+
+# Upstream source tarballs as Debian's archive holds them, checked against their known digests.
+fetch_orig() {
+  local path="$1" digest="$2" file
+  file="$external/downloads/$(basename "$path")"
+  [[ -f "$file" ]] && echo "$digest  $file" | sha256sum --quiet -c - 2>/dev/null && return 0
+  mkdir -p "$external/downloads"
+  local mirror
+  mirror="$(grep -hE '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '{print $2}' | grep -v security | head -n1 || true)"
+  [[ -n "$mirror" ]] || mirror="$(grep -hE '^deb ' /etc/apt/sources.list 2>/dev/null | awk '{print $2}' | head -n1)"
+  curl -sSfL -o "$file.part" "${mirror%/}/$path"
+  echo "$digest  $file.part" | sha256sum --quiet -c -
+  mv "$file.part" "$file"
+}
+
+fetch_orig pool/main/m/mingw-w64/mingw-w64_12.0.0.orig.tar.bz2 \
+  cc41898aac4b6e8dd5cffd7331b9d9515b912df4420a3a612b5ea2955bbeed2f
+fetch_orig pool/main/libp/libpng1.6/libpng1.6_1.6.48.orig.tar.gz \
+  b17e99026055727e8cba99160c3a9a7f9af788e9f786daeadded5a42243f1dd0
+fetch_orig pool/main/libj/libjpeg-turbo/libjpeg-turbo_2.1.5.orig.tar.gz \
+  254f3642b04e309fee775123133c6464181addc150499561020312ec61c1bf7c
+
+toolchain="$windows/mingw-w64-x86_64.cmake"
+
+# The headers mingw-w64 10 lacks or gets wrong, taken whole from version 12 and searched before
+# the compiler's own.
+deps_stamp="$deps/.halvane-deps"
+deps_version="mingw-w64-12.0.0 libpng-1.6.48 libjpeg-turbo-2.1.5 $(sha256sum "$toolchain" | cut -c1-16)"
+if [[ ! -f "$deps_stamp" || "$(cat "$deps_stamp")" != "$deps_version" ]]; then
+  echo "== Windows: building libpng and libjpeg for the target"
+  rm -rf "$deps" && mkdir -p "$deps/src" "$deps/overlay-include"
+  tar -xjf "$external/downloads/mingw-w64_12.0.0.orig.tar.bz2" -C "$deps/src" \
+    --wildcards '*/mingw-w64-headers/include/*'
+  headers="$deps/src/mingw-w64-v12.0.0/mingw-w64-headers/include"
+  while read -r header; do
+    [[ -z "$header" || "$header" == \#* ]] || cp "$headers/$header" "$deps/overlay-include/"
+  done < "$windows/overlay-headers.txt"
+
+  tar -xzf "$external/downloads/libpng1.6_1.6.48.orig.tar.gz" -C "$deps/src"
+  tar -xzf "$external/downloads/libjpeg-turbo_2.1.5.orig.tar.gz" -C "$deps/src"
+  cmake -S "$deps/src/libjpeg-turbo-2.1.5" -B "$deps/build-jpeg" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" \
+    -DENABLE_SHARED=OFF -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF >/dev/null
+  cmake --build "$deps/build-jpeg" --target install >/dev/null
+  cmake -S "$deps/src/libpng-1.6.48" -B "$deps/build-png" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" \
+    -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_TOOLS=OFF >/dev/null
+  cmake --build "$deps/build-png" --target install >/dev/null
+  rm -rf "$deps/build-jpeg" "$deps/build-png" "$deps/src"
+  echo "$deps_version" > "$deps_stamp"
+fi
+
+# JUCE for MinGW: a copy of the fetched tree with the project's patches applied.
+juce_mingw="$external/juce-mingw"
+juce_stamp="$juce_mingw/.halvane-patches"
+juce_version="$(cat "$external/juce/.halvane-version") $(cat "$windows"/patches/*.patch | sha256sum | cut -c1-16)"
+if [[ ! -f "$juce_stamp" || "$(cat "$juce_stamp")" != "$juce_version" ]]; then
+  rm -rf "$juce_mingw"
+  cp -R "$external/juce" "$juce_mingw"
+  for patch in "$windows"/patches/*.patch; do
+    patch -d "$juce_mingw" -p1 --quiet --binary < "$patch"
+  done
+  echo "$juce_version" > "$juce_stamp"
+fi
+
+echo "== Windows: configuring and building"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DHALVANE_JUCE_DIR="$juce_mingw" \
+  -DHALVANE_BUILD_TOOLS=OFF -DHALVANE_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" "$@"
+
+bundle="$build/Halvane_artefacts/Release/VST3/Halvane.vst3"
+rm -rf "$build/Halvane.vst3" "$build/Halvane-windows-x64.zip"
+cp -R "$bundle" "$build/Halvane.vst3"
+(cd "$build" && zip -qr Halvane-windows-x64.zip Halvane.vst3)
+echo "Windows module: $build/Halvane.vst3 (zipped as $build/Halvane-windows-x64.zip)"
