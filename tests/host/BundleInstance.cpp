@@ -180,6 +180,11 @@ void BundleInstance::process (std::vector<std::vector<float>>& channels)
     }
 }
 
+IPtr<IPlugView> BundleInstance::createEditorView()
+{
+    return owned (controller->createView (ViewType::kEditor));
+}
+
 std::vector<char> BundleInstance::getState() const
 {
     MemoryStream stream;

@@ -6,6 +6,7 @@
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmessage.h"
+#include "pluginterfaces/gui/iplugview.h"
 
 #include <map>
 #include <string>
@@ -35,6 +36,9 @@ public:
     // Processes every channel (one or two, in and out alike) in place, block by block, after
     // activating the component with that many channels. Throws when the component refuses.
     void process (std::vector<std::vector<float>>& channels);
+
+    // The controller's "editor" view, or null when it offers none.
+    Steinberg::IPtr<Steinberg::IPlugView> createEditorView();
 
     std::vector<char> getState() const;
     bool setState (const std::vector<char>& bytes);

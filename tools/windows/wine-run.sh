@@ -6,6 +6,7 @@ export WINEPREFIX="${HALVANE_WINEPREFIX:-$HOME/.cache/halvane-wine}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko installer prompts: nothing here needs .NET or a browser engine.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-# Headless unless the caller hands over a display on purpose.
-[[ -n "${HALVANE_WINE_DISPLAY:-}" ]] && export DISPLAY="$HALVANE_WINE_DISPLAY" || unset DISPLAY
+# Headless, unless the caller asks for its display on purpose (HALVANE_WINE_USE_DISPLAY=1): a
+# stray DISPLAY would put test windows on somebody's desktop.
+[[ "${HALVANE_WINE_USE_DISPLAY:-}" == 1 ]] || unset DISPLAY
 exec wine "$@"
