@@ -14,7 +14,8 @@ windows="$root/tools/windows"
 deps="$external/windows"
 
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-          libz-mingw-w64-dev wine64 wine zip cmake ninja-build ccache curl)
+          libz-mingw-w64-dev wine64 wine googletest xvfb xauth imagemagick zip cmake ninja-build
+          ccache curl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -52,13 +53,13 @@ fetch_orig pool/main/libj/libjpeg-turbo/libjpeg-turbo_2.1.5.orig.tar.gz \
 
 toolchain="$windows/mingw-w64-x86_64.cmake"
 
-# The headers mingw-w64 10 lacks or gets wrong, taken whole from version 12 and searched before
-# the compiler's own.
 deps_stamp="$deps/.halvane-deps"
 deps_version="mingw-w64-12.0.0 libpng-1.6.48 libjpeg-turbo-2.1.5 $(sha256sum "$toolchain" | cut -c1-16)"
 if [[ ! -f "$deps_stamp" || "$(cat "$deps_stamp")" != "$deps_version" ]]; then
   echo "== Windows: building libpng and libjpeg for the target"
   rm -rf "$deps" && mkdir -p "$deps/src" "$deps/overlay-include"
+  # The headers mingw-w64 10 lacks or gets wrong, taken whole from version 12 and searched
+  # before the compiler's own.
   tar -xjf "$external/downloads/mingw-w64_12.0.0.orig.tar.bz2" -C "$deps/src" \
     --wildcards '*/mingw-w64-headers/include/*'
   headers="$deps/src/mingw-w64-v12.0.0/mingw-w64-headers/include"
@@ -66,13 +67,16 @@ if [[ ! -f "$deps_stamp" || "$(cat "$deps_stamp")" != "$deps_version" ]]; then
     [[ -z "$header" || "$header" == \#* ]] || cp "$headers/$header" "$deps/overlay-include/"
   done < "$windows/overlay-headers.txt"
 
+  cached=(-DCMAKE_C_COMPILER_LAUNCHER="$root/tools/ccache-launcher.sh")
   tar -xzf "$external/downloads/libpng1.6_1.6.48.orig.tar.gz" -C "$deps/src"
   tar -xzf "$external/downloads/libjpeg-turbo_2.1.5.orig.tar.gz" -C "$deps/src"
-  cmake -S "$deps/src/libjpeg-turbo-2.1.5" -B "$deps/build-jpeg" -G Ninja \
+  cmake -S "$deps/src/libjpeg-turbo-2.1.5" -B "$deps/build-jpeg" -G Ninja "${cached[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" \
     -DENABLE_SHARED=OFF -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF >/dev/null
   cmake --build "$deps/build-jpeg" --target install >/dev/null
-  cmake -S "$deps/src/libpng-1.6.48" -B "$deps/build-png" -G Ninja \
+  # The framework's JPEG reader reaches into the library's internal declarations.
+  cp "$deps/src/libjpeg-turbo-2.1.5/jpegint.h" "$deps/include/"
+  cmake -S "$deps/src/libpng-1.6.48" -B "$deps/build-png" -G Ninja "${cached[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" \
     -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_TOOLS=OFF >/dev/null
   cmake --build "$deps/build-png" --target install >/dev/null
@@ -97,7 +101,8 @@ echo "== Windows: configuring and building"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DHALVANE_JUCE_DIR="$juce_mingw" \
   -DHALVANE_BUILD_TOOLS=OFF -DHALVANE_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" "$@"
+# The VST3 module and its tests; the standalone app is a Linux tool of the project's.
+cmake --build "$build" --target Halvane_VST3 halvane_host_bundle_test halvane_host_editor_test "$@"
 
 bundle="$build/Halvane_artefacts/Release/VST3/Halvane.vst3"
 rm -rf "$build/Halvane.vst3" "$build/Halvane-windows-x64.zip"

@@ -2,19 +2,26 @@
 # Sets up a fresh machine, builds every test and runs them all through CTest.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+run_start=$SECONDS
 build="$root/build"
 jobs="$(nproc)"
 
 "$root/tools/setup.sh"
 
+# Each configuration prints how long it took, so that the run's budget stays visible.
+section_start=$SECONDS
+section_done() { echo "== $1 took $((SECONDS - section_start)) s"; section_start=$SECONDS; }
+
 echo "== Release build and tests"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+section_done "Release"
 
-# Each configuration below prints how long it took, so that the run's budget stays visible.
-section_start=$SECONDS
-section_done() { echo "== $1 took $((SECONDS - section_start)) s"; section_start=$SECONDS; }
+echo "== Windows: the cross-built module and its tests under Wine"
+"$root/tools/build-windows.sh"
+ctest --test-dir "$root/build-windows" --output-on-failure
+section_done "Windows"
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer: the whole test suite"
 asan="$root/build-asan"
@@ -51,3 +58,5 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   -dict="$root/tests/fuzz/state.dict" -artifact_prefix="$fuzz/" -print_final_stats=1 \
   "$corpus" "$root/tests/data/states"
 section_done "libFuzzer"
+
+echo "== The whole test command took $((SECONDS - run_start)) s"

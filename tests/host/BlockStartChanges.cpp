@@ -48,7 +48,8 @@ tresult PLUGIN_API BlockStartChanges::queryInterface (const TUID iid, void** obj
     return answerFor<IParameterChanges> (this, iid, object);
 }
 
-tresult PLUGIN_API BlockStartChanges::Point::getPoint (int32 index, int32& sampleOffset, ParamValue& pointValue)
+tresult PLUGIN_API BlockStartChanges::Point::getPoint (int32 index, int32& sampleOffset,
+                                                       ParamValue& pointValue)
 {
     if (index != 0)
         return kResultFalse;

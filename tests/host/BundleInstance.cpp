@@ -31,8 +31,9 @@ IPtr<Interface> createInitialised (PluginModule& module, const TUID classId)
 {
     Interface* raw = nullptr;
 
-    if (module.factory().createInstance (classId, Interface::iid, reinterpret_cast<void**> (&raw)) != kResultOk
-        || raw == nullptr)
+    if (module.factory().createInstance (classId, Interface::iid, reinterpret_cast<void**> (&raw)) !=
+            kResultOk ||
+        raw == nullptr)
         throw std::runtime_error ("the factory cannot create a class of the plug-in");
 
     auto instance = owned (raw);
@@ -107,8 +108,8 @@ void BundleInstance::activate (int numChannels)
     require (processor->setBusArrangements (&arrangement, 1, &arrangement, 1) == kResultTrue,
              "the bus arrangement is refused");
 
-    require (component->activateBus (kAudio, kInput, 0, true) == kResultTrue
-                 && component->activateBus (kAudio, kOutput, 0, true) == kResultTrue,
+    require (component->activateBus (kAudio, kInput, 0, true) == kResultTrue &&
+                 component->activateBus (kAudio, kOutput, 0, true) == kResultTrue,
              "the main buses do not activate");
 
     ProcessSetup setup{kRealtime, kSample32, blockSize, sampleRate};
@@ -176,7 +177,8 @@ void BundleInstance::process (std::vector<std::vector<float>>& channels)
         require (processor->process (data) == kResultOk, "the processor refuses a block");
 
         for (size_t c = 0; c < channels.size(); ++c)
-            std::copy (outputs[c].begin(), outputs[c].begin() + frames, channels[c].begin() + static_cast<std::ptrdiff_t> (start));
+            std::copy (outputs[c].begin(), outputs[c].begin() + frames,
+                       channels[c].begin() + static_cast<std::ptrdiff_t> (start));
     }
 }
 

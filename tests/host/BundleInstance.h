@@ -2,11 +2,11 @@
 
 #include "PluginModule.h"
 
+#include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmessage.h"
-#include "pluginterfaces/gui/iplugview.h"
 
 #include <map>
 #include <string>

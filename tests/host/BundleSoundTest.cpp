@@ -57,7 +57,8 @@ std::vector<std::vector<float>> testSignal (int numChannels)
 {
     constexpr int numFrames = 72000;
     const double pi = std::acos (-1.0);
-    std::vector<std::vector<float>> channels (static_cast<size_t> (numChannels), std::vector<float> (numFrames));
+    std::vector<std::vector<float>> channels (static_cast<size_t> (numChannels),
+                                              std::vector<float> (numFrames));
     uint32_t noise = 12345;
 
     for (int c = 0; c < numChannels; ++c)
@@ -67,8 +68,9 @@ std::vector<std::vector<float>> testSignal (int numChannels)
             const double t = i / BundleInstance::sampleRate;
             noise = noise * 1664525u + 1013904223u;
             const double white = (static_cast<double> (noise >> 8) / 16777216.0) * 2.0 - 1.0;
-            const double tone = 0.25 * std::sin (2.0 * pi * 220.0 * t) + 0.15 * std::sin (2.0 * pi * 554.37 * t + c)
-                              + 0.1 * std::sin (2.0 * pi * 1318.5 * t);
+            const double tone = 0.25 * std::sin (2.0 * pi * 220.0 * t) +
+                                0.15 * std::sin (2.0 * pi * 554.37 * t + c) +
+                                0.1 * std::sin (2.0 * pi * 1318.5 * t);
             channels[static_cast<size_t> (c)][static_cast<size_t> (i)] =
                 static_cast<float> ((c == 0 ? 1.0 : 0.9) * tone + 0.02 * white);
         }
@@ -203,7 +205,8 @@ TEST_F (BundleState, ASavedStateRestoresIntoANewInstanceAndSavesTheSameBytes)
 
 TEST_F (BundleState, TheCommittedSavedStatesRestoreAndSaveBackUnchanged)
 {
-    for (const auto* name : {"v0.3.0-default.state", "v0.3.0-all-changed.state", "v0.3.0-odd-but-valid.state"})
+    for (const auto* name :
+         {"v0.3.0-default.state", "v0.3.0-all-changed.state", "v0.3.0-odd-but-valid.state"})
     {
         SCOPED_TRACE (name);
         const auto file = readFile (std::string (HALVANE_TEST_DATA_DIR) + "/states/" + name);

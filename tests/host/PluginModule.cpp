@@ -68,8 +68,8 @@ void PluginModule::openLibrary (const std::string& sharedLibraryPath)
     library = LoadLibraryW (windowsPath (sharedLibraryPath).c_str());
 
     if (library == nullptr)
-        throw std::runtime_error ("cannot load " + sharedLibraryPath + ": error "
-                                  + std::to_string (GetLastError()));
+        throw std::runtime_error ("cannot load " + sharedLibraryPath + ": error " +
+                                  std::to_string (GetLastError()));
 #else
     // RTLD_LOCAL keeps the module's symbols away from the test's own, as hosts load plug-ins.
     library = dlopen (sharedLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
