@@ -225,7 +225,10 @@ TEST_F (BundleState, TheCommittedSavedStatesRestoreAndSaveBackUnchanged)
     }
 }
 
-TEST (BundleModule, UnloadsWhenTheHostLetsGoAndLoadsAgain)
+// On Windows the module leaves the process once the host lets go of it. glibc never unloads a
+// library that defines unique symbols (GCC makes them of the framework's inline statics), so on
+// Linux the module stays mapped and the test asks only that it enters, plays and exits again.
+TEST (BundleModule, LeavesWhenTheHostLetsGoAndPlaysAgainWhenLoadedAnew)
 {
     for (int round = 0; round < 2; ++round)
     {
@@ -235,10 +238,14 @@ TEST (BundleModule, UnloadsWhenTheHostLetsGoAndLoadsAgain)
             auto block = testSignal (2);
             block[0].resize (BundleInstance::blockSize);
             block[1].resize (BundleInstance::blockSize);
+            const auto input = block;
             instance.process (block);
+            EXPECT_NE (block, input) << "round " << round;
             EXPECT_TRUE (PluginModule::isLoaded (HALVANE_VST3_MODULE_FILE));
         }
 
+#ifdef _WIN32
         EXPECT_FALSE (PluginModule::isLoaded (HALVANE_VST3_MODULE_FILE)) << "round " << round;
+#endif
     }
 }
