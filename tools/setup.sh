@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs everything a fresh Debian 12 machine lacks to build and test Halvane, then fetches JUCE.
+# Installs everything a fresh Debian 12 machine lacks to build and test Halvane, and any further
+# Debian packages named as arguments, then fetches JUCE.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -11,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev libfuzzer-14-dev
   xvfb xauth x11-utils xdotool imagemagick gnuplot-nox
   calf-plugins liblilv-dev
+  "$@"
 )
 
 missing=()

@@ -1,6 +1,8 @@
 // Creates Halvane's processor component from the built bundle through the raw VST3 factory,
 // with the SDK's host application as context, and asks it what a host asks before processing.
 
+#include "BundleInstance.h"
+#include "HalvaneClassIds.h"
 #include "PluginModule.h"
 
 #include "pluginterfaces/base/funknown.h"
@@ -21,16 +23,6 @@ using namespace Steinberg::Vst;
 
 namespace
 {
-constexpr uint32 manufacturerCode = 0x43727673; // "Crvs"
-constexpr uint32 pluginCode = 0x48616C76;       // "Halv"
-
-// INLINE_UID lays the words out as the SDK stores them on the system at hand; the byte
-// layouts themselves are checked against hand-written tables by the factory tests.
-const TUID processorClassId = INLINE_UID (0xABCDEF01, 0x9182FAEB, manufacturerCode, pluginCode);
-const TUID controllerClassId = INLINE_UID (0xABCDEF01, 0x1234ABCD, manufacturerCode, pluginCode);
-const TUID controllerToProcessorInterfaceId =
-    INLINE_UID (0x0101ABAB, 0xABCDEF01, manufacturerCode, pluginCode);
-
 std::u16string utf16 (const char16* text)
 {
     return std::u16string (text);
@@ -79,7 +71,7 @@ protected:
     void SetUp() override
     {
         IComponent* raw = nullptr;
-        ASSERT_EQ (module->factory().createInstance (processorClassId, IComponent::iid,
+        ASSERT_EQ (module->factory().createInstance (HalvaneClassIds::processor, IComponent::iid,
                                                      reinterpret_cast<void**> (&raw)),
                    kResultOk);
         ASSERT_NE (raw, nullptr);
@@ -106,13 +98,7 @@ protected:
         return processor->setupProcessing (setup);
     }
 
-    // Made on first use: a static member would be built before the SDK's interface identifiers,
-    // which live in another file, are initialised.
-    static HostApplication& hostApplication()
-    {
-        static HostApplication application;
-        return application;
-    }
+    static HostApplication& hostApplication() { return BundleInstance::hostApplication(); }
 
     static std::unique_ptr<PluginModule> module;
 
@@ -126,13 +112,14 @@ TEST_F (BundleComponent, NamesTheEditControllerAsItsControllerClass)
 {
     TUID controller{};
     ASSERT_EQ (component->getControllerClassId (controller), kResultTrue);
-    EXPECT_EQ (std::memcmp (controller, controllerClassId, sizeof (TUID)), 0);
+    EXPECT_EQ (std::memcmp (controller, HalvaneClassIds::controller, sizeof (TUID)), 0);
 }
 
 TEST_F (BundleComponent, OffersTheControllerItsPrivateProcessorInterface)
 {
     void* object = nullptr;
-    ASSERT_EQ (component->queryInterface (controllerToProcessorInterfaceId, &object), kResultOk);
+    ASSERT_EQ (component->queryInterface (HalvaneClassIds::controllerToProcessorInterface, &object),
+               kResultOk);
     ASSERT_NE (object, nullptr);
     static_cast<FUnknown*> (object)->release();
 }

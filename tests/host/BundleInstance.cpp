@@ -1,9 +1,9 @@
 #include "BundleInstance.h"
 
 #include "BlockStartChanges.h"
+#include "HalvaneClassIds.h"
 
 #include "public.sdk/source/common/memorystream.h"
-#include "public.sdk/source/vst/hosting/hostclasses.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -13,19 +13,6 @@ using namespace Steinberg::Vst;
 
 namespace
 {
-constexpr uint32 manufacturerCode = 0x43727673; // "Crvs"
-constexpr uint32 pluginCode = 0x48616C76;       // "Halv"
-const TUID processorClassId = INLINE_UID (0xABCDEF01, 0x9182FAEB, manufacturerCode, pluginCode);
-const TUID controllerClassId = INLINE_UID (0xABCDEF01, 0x1234ABCD, manufacturerCode, pluginCode);
-
-// Made on first use: a static object would be built before the SDK's interface identifiers,
-// which live in another file, are initialised.
-HostApplication& hostApplication()
-{
-    static HostApplication application;
-    return application;
-}
-
 template <typename Interface>
 IPtr<Interface> createInitialised (PluginModule& module, const TUID classId)
 {
@@ -38,7 +25,7 @@ IPtr<Interface> createInitialised (PluginModule& module, const TUID classId)
 
     auto instance = owned (raw);
 
-    if (instance->initialize (&hostApplication()) != kResultOk)
+    if (instance->initialize (&BundleInstance::hostApplication()) != kResultOk)
         throw std::runtime_error ("a part of the plug-in refuses to initialise");
 
     return instance;
@@ -51,15 +38,23 @@ void require (bool condition, const char* what)
 }
 } // namespace
 
+HostApplication& BundleInstance::hostApplication()
+{
+    // Made on first use: a static object would be built before the SDK's interface identifiers,
+    // which live in another file, are initialised.
+    static HostApplication application;
+    return application;
+}
+
 BundleInstance::BundleInstance (PluginModule& module)
 {
     if (FUnknownPtr<IPluginFactory3> factory3 (&module.factory()); factory3)
         factory3->setHostContext (&hostApplication());
 
-    component = createInitialised<IComponent> (module, processorClassId);
+    component = createInitialised<IComponent> (module, HalvaneClassIds::processor);
     processor = FUnknownPtr<IAudioProcessor> (component);
     require (processor != nullptr, "the component is no audio processor");
-    controller = createInitialised<IEditController> (module, controllerClassId);
+    controller = createInitialised<IEditController> (module, HalvaneClassIds::controller);
 
     // Hosts connect the two parts before anything else; the framework's controller learns of
     // its processor, and so of the parameters, only then.

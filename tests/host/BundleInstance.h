@@ -7,6 +7,7 @@
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmessage.h"
+#include "public.sdk/source/vst/hosting/hostclasses.h"
 
 #include <map>
 #include <string>
@@ -25,6 +26,9 @@ public:
     // std::runtime_error when a step fails.
     explicit BundleInstance (PluginModule& module);
     ~BundleInstance();
+
+    // The SDK's host application, which both parts get as their context.
+    static Steinberg::Vst::HostApplication& hostApplication();
 
     BundleInstance (const BundleInstance&) = delete;
     BundleInstance& operator= (const BundleInstance&) = delete;

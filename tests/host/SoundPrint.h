@@ -4,8 +4,9 @@
 #include <vector>
 
 // What a channel of sound amounts to, in a form that survives small numerical differences: its
-// RMS level and the level of each octave band of one Hann-windowed spectrum, all in dB. Two
-// builds whose float functions differ in the last bit sound alike when their prints are close.
+// RMS level and the level of each octave band of one windowed spectrum (the sound plots'
+// Blackman-Harris one), all in dB. Two builds whose float functions differ in the last bit
+// sound alike when their prints are close.
 struct SoundPrint
 {
     static constexpr int numBands = 10; // octaves downwards from half the sample rate
