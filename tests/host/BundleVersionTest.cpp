@@ -1,8 +1,9 @@
-// The version resource that Windows shows in the module's file properties and that hosts and
-// installers read: fixed file version 0.3.0.0, product version left at zero, and the strings of
-// the US English, code page 1252 table.
+// What Windows itself reads from the module file: the version resource shown in its properties
+// and read by hosts and installers (fixed file version 0.3.0.0, product version left at zero, the
+// strings of the US English, code page 1252 table), and the library name in its export table.
 
 #include "NativePath.h"
+#include "PluginModule.h"
 
 #include <windows.h>
 
@@ -79,4 +80,19 @@ TEST_F (BundleVersion, StringTableIsUsEnglishInCodePage1252)
     EXPECT_EQ (stringValue (L"FileVersion"), L"0.3.0");
     EXPECT_EQ (stringValue (L"ProductName"), L"Halvane");
     EXPECT_EQ (stringValue (L"ProductVersion"), L"0.3.0");
+}
+
+TEST (BundleExports, ExportTableNamesTheLibraryAfterItsFile)
+{
+    PluginModule module (HALVANE_VST3_MODULE_FILE);
+    const auto* image = reinterpret_cast<const unsigned char*> (GetModuleHandleW (modulePath().c_str()));
+    ASSERT_NE (image, nullptr);
+
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*> (image);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*> (image + dos->e_lfanew);
+    const auto& entry = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    ASSERT_NE (entry.VirtualAddress, 0u);
+
+    const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*> (image + entry.VirtualAddress);
+    EXPECT_STREQ (reinterpret_cast<const char*> (image + exports->Name), "Halvane.vst3");
 }
