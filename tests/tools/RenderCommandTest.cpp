@@ -1,5 +1,6 @@
 // halvane-render run as a user runs it: files in, a file out, one line on failure.
 
+#include "RenderCommand.h"
 #include "AudioFiles.h"
 
 #include <gtest/gtest.h>
@@ -8,48 +9,6 @@
 
 namespace
 {
-constexpr int renderTimeoutMs = 60000;
-
-struct Outcome
-{
-    int exitCode = -1;
-    juce::String messages;
-};
-
-class RenderCommand : public ::testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
-    void TearDown() override { folder.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-    juce::File makeInput (const juce::String& name, int channels, double rate, int bits, int frames) const
-    {
-        const auto input = file (name);
-        EXPECT_TRUE (AudioFiles::writeWav (input, AudioFiles::music (channels, frames, rate), rate, bits));
-        return input;
-    }
-
-    static Outcome render (const juce::StringArray& arguments)
-    {
-        juce::StringArray command{HALVANE_RENDER_PATH};
-        command.addArray (arguments);
-
-        juce::ChildProcess process;
-        Outcome outcome;
-        if (!process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-            return outcome;
-
-        outcome.messages = process.readAllProcessOutput();
-        if (process.waitForProcessToFinish (renderTimeoutMs))
-            outcome.exitCode = static_cast<int> (process.getExitCode());
-        return outcome;
-    }
-
-    juce::File folder{juce::File::createTempFile ("halvane-render-test")};
-};
-
 // ---------------------------------------------------------------------------------------------
 // Renders that succeed keep the input's rate, channels and length and write float WAV.
 
@@ -214,8 +173,10 @@ TEST_F (RenderCommand, ShowsProgressForLongFilesOnATerminal)
 struct ErrorCase
 {
     const char* name;
-    std::vector<const char*> arguments; // IN, OUT, TEXT, QUAD, FOLDER, NOWHERE stand for the fixture's paths
+    std::vector<const char*>
+        arguments; // IN, OUT, TEXT, QUAD, FOLDER, NOWHERE, TIMELINE stand for the fixture's paths
     const char* expected;
+    const char* timeline = ""; // the text of TIMELINE
 };
 
 /** Test names show the case's name rather than its bytes. */
@@ -237,6 +198,7 @@ protected:
             {"FOLDER", file ("sub").getFullPathName()},
             {"MISSING", file ("missing.wav").getFullPathName()},
             {"NOWHERE", file ("no/such/folder/out.wav").getFullPathName()},
+            {"TIMELINE", file ("timeline.txt").getFullPathName()},
         };
         for (const auto& [token, path] : places)
             if (argument == token)
@@ -251,6 +213,7 @@ TEST_P (RenderErrors, FailsWithOneClearLineAndNoOutput)
     makeInput ("three.wav", 3, 48000.0, 16, 4000);
     ASSERT_TRUE (file ("notes.txt").replaceWithText ("these are not samples\n"));
     ASSERT_TRUE (file ("sub").createDirectory());
+    ASSERT_TRUE (file ("timeline.txt").replaceWithText (GetParam().timeline));
 
     juce::StringArray arguments;
     for (const auto* argument : GetParam().arguments)
@@ -270,22 +233,75 @@ TEST_P (RenderErrors, FailsWithOneClearLineAndNoOutput)
 
 INSTANTIATE_TEST_SUITE_P (
     BadInput, RenderErrors,
-    ::testing::Values (ErrorCase{"NoArguments", {}, "expected an input and an output file"},
-                       ErrorCase{"OneFile", {"IN"}, "expected an input and an output file"},
-                       ErrorCase{"MissingInput", {"MISSING", "OUT"}, "does not exist"},
-                       ErrorCase{"InputIsAFolder", {"FOLDER", "OUT"}, "is a folder"},
-                       ErrorCase{"InputIsNotAudio", {"TEXT", "OUT"}, "not a WAV or AIFF file"},
-                       ErrorCase{"ThreeChannels", {"QUAD", "OUT"}, "has 3 channels"},
-                       ErrorCase{"KnobAboveRange", {"IN", "OUT", "--mix", "1.5"}, "out of range"},
-                       ErrorCase{"KnobBelowRange", {"IN", "OUT", "--field", "-0.1"}, "out of range"},
-                       ErrorCase{"KnobNotANumber", {"IN", "OUT", "--flux", "loud"}, "needs a number"},
-                       ErrorCase{"KnobNotFinite", {"IN", "OUT", "--current=nan"}, "needs a number"},
-                       ErrorCase{"KnobWithoutValue", {"IN", "OUT", "--induction"}, "needs a value"},
-                       ErrorCase{"UnknownMode", {"IN", "OUT", "--mode", "fuzz"}, "unknown mode"},
-                       ErrorCase{"BlockOfZero", {"IN", "OUT", "--block", "0"}, "--block"},
-                       ErrorCase{"FractionalBlock", {"IN", "OUT", "--block", "2.5"}, "--block"},
-                       ErrorCase{"UnknownOption", {"IN", "OUT", "--wet", "1"}, "unknown option"},
-                       ErrorCase{"OutputFolderMissing", {"IN", "NOWHERE"}, "does not exist"},
-                       ErrorCase{"OutputIsAFolder", {"IN", "FOLDER"}, "is a folder"}),
+    ::testing::Values (
+        ErrorCase{"NoArguments", {}, "expected an input and an output file"},
+        ErrorCase{"OneFile", {"IN"}, "expected an input and an output file"},
+        ErrorCase{"MissingInput", {"MISSING", "OUT"}, "does not exist"},
+        ErrorCase{"InputIsAFolder", {"FOLDER", "OUT"}, "is a folder"},
+        ErrorCase{"InputIsNotAudio", {"TEXT", "OUT"}, "not a WAV or AIFF file"},
+        ErrorCase{"ThreeChannels", {"QUAD", "OUT"}, "has 3 channels"},
+        ErrorCase{"KnobAboveRange", {"IN", "OUT", "--mix", "1.5"}, "out of range"},
+        ErrorCase{"KnobBelowRange", {"IN", "OUT", "--field", "-0.1"}, "out of range"},
+        ErrorCase{"KnobNotANumber", {"IN", "OUT", "--flux", "loud"}, "needs a number"},
+        ErrorCase{"KnobNotFinite", {"IN", "OUT", "--current=nan"}, "needs a number"},
+        ErrorCase{"KnobWithoutValue", {"IN", "OUT", "--induction"}, "needs a value"},
+        ErrorCase{"UnknownMode", {"IN", "OUT", "--mode", "fuzz"}, "unknown mode"},
+        ErrorCase{"BlockOfZero", {"IN", "OUT", "--block", "0"}, "--block"},
+        ErrorCase{"FractionalBlock", {"IN", "OUT", "--block", "2.5"}, "--block"},
+        ErrorCase{"UnknownOption", {"IN", "OUT", "--wet", "1"}, "unknown option"},
+        ErrorCase{"OutputFolderMissing", {"IN", "NOWHERE"}, "does not exist"},
+        ErrorCase{"OutputIsAFolder", {"IN", "FOLDER"}, "is a folder"},
+        // The input lasts 4000 frames at 48 kHz.
+        ErrorCase{"AtUnknownName", {"IN", "OUT", "--at", "0", "wah=1"}, "--at 0 wah=1: unknown name"},
+        ErrorCase{"AtKnobOutOfRange",
+                  {"IN", "OUT", "--at", "0", "mix=1.5"},
+                  "--at 0 mix=1.5: mix 1.5 is out of range"},
+        ErrorCase{"AtKnobNotANumber",
+                  {"IN", "OUT", "--at", "0", "field=loud"},
+                  "--at 0 field=loud: field needs a number"},
+        ErrorCase{"AtUnknownMode", {"IN", "OUT", "--at", "0", "mode=fuzz"}, "unknown mode \"fuzz\""},
+        ErrorCase{"AtSwitchNeitherOnNorOff",
+                  {"IN", "OUT", "--at", "0", "active=1"},
+                  "--at 0 active=1: active is on or off"},
+        ErrorCase{"AtNegativeTime",
+                  {"IN", "OUT", "--at", "-0.01", "mix=1"},
+                  "--at -0.01 mix=1: time -0.01 is negative"},
+        ErrorCase{"AtTimeNotANumber",
+                  {"IN", "OUT", "--at", "soon", "mix=1"},
+                  "--at soon mix=1: time \"soon\" is not a number"},
+        ErrorCase{
+            "AtFractionalFrames", {"IN", "OUT", "--at", "10.5f", "mix=1"}, "not a whole number of frames"},
+        ErrorCase{"AtFramePastTheEnd",
+                  {"IN", "OUT", "--at", "4001f", "mix=1"},
+                  "--at 4001f mix=1: the time is past the end"},
+        ErrorCase{"AtSecondsPastTheEnd",
+                  {"IN", "OUT", "--at", "0.0834", "flux=1"},
+                  "--at 0.0834 flux=1: the time is past the end"},
+        ErrorCase{"AtWithoutAssignment", {"IN", "OUT", "--at", "0"}, "--at needs a time and NAME=VALUE"},
+        ErrorCase{"TimelineMissing", {"IN", "OUT", "--timeline", "MISSING"}, "missing.wav\" does not exist"},
+        ErrorCase{"TimelineUnknownName",
+                  {"IN", "OUT", "--timeline", "TIMELINE"},
+                  "timeline.txt\" line 4: unknown name \"wah\"",
+                  "# moves\n0 field 0.2\n\n0.01 wah 1\n"},
+        ErrorCase{"TimelineKnobOutOfRange",
+                  {"IN", "OUT", "--timeline", "TIMELINE"},
+                  "timeline.txt\" line 1: flux 2 is out of range",
+                  "0 flux 2\n"},
+        ErrorCase{"TimelineKnobNotANumber",
+                  {"IN", "OUT", "--timeline", "TIMELINE"},
+                  "timeline.txt\" line 1: current needs a number",
+                  "0 current fast\n"},
+        ErrorCase{"TimelineNegativeTime",
+                  {"IN", "OUT", "--timeline", "TIMELINE"},
+                  "timeline.txt\" line 2: time -1 is negative",
+                  "\n-1 mix 0.5\n"},
+        ErrorCase{"TimelinePastTheEnd",
+                  {"IN", "OUT", "--timeline", "TIMELINE"},
+                  "timeline.txt\" line 2: the time is past the end",
+                  "0 mix 0.5\n1 mix 0.6\n"},
+        ErrorCase{"TimelineLineTooShort",
+                  {"IN", "OUT", "--timeline", "TIMELINE"},
+                  "timeline.txt\" line 1: expected TIME NAME VALUE",
+                  "0 mix\n"}),
     [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 } // namespace

@@ -88,8 +88,8 @@ TEST (RenderOptions, HelpNeedsNoFiles)
 TEST (RenderOptions, UsageNamesEveryOption)
 {
     const auto usage = RenderOptions::usage();
-    for (const char* option :
-         {"--field", "--current", "--flux", "--induction", "--mix", "--mode", "--bypass", "--block"})
+    for (const char* option : {"--field", "--current", "--flux", "--induction", "--mix", "--mode", "--bypass",
+                               "--block", "--at", "--timeline"})
         EXPECT_TRUE (usage.contains (option)) << option;
 }
 

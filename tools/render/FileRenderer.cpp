@@ -2,6 +2,8 @@
 
 #include "processor/PedalPluginProcessor.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr int floatBits = 32;
@@ -22,7 +24,7 @@ FileRenderer::~FileRenderer() = default;
 juce::Result FileRenderer::run (ProgressBar* progress)
 {
     for (auto step :
-         {&FileRenderer::openInput, &FileRenderer::createProcessor, &FileRenderer::applyParameters})
+         {&FileRenderer::openInput, &FileRenderer::createProcessor, &FileRenderer::scheduleChanges})
         if (auto result = (this->*step)(); result.failed())
             return result;
 
@@ -110,38 +112,84 @@ juce::Result FileRenderer::createProcessor()
     return juce::Result::ok();
 }
 
-juce::Result FileRenderer::applyParameters()
+std::vector<TimedChange> FileRenderer::fixedChanges() const
 {
+    std::vector<TimedChange> fixed;
+    const auto atStart = [&] (const juce::String& parameterId, float plainValue, const juce::String& option)
+    {
+        TimedChange change;
+        change.parameterId = parameterId;
+        change.plainValue = plainValue;
+        change.source = option;
+        fixed.push_back (change);
+    };
+
     for (const auto& [parameterId, value] : options.knobValues)
-        if (auto result = setParameter (parameterId, value); result.failed())
-            return result;
+        atStart (parameterId, value, "--" + parameterId);
 
     if (options.mode.has_value())
-        if (auto result = setParameter ("mode", static_cast<float> (*options.mode)); result.failed())
-            return result;
+        atStart ("mode", static_cast<float> (*options.mode), "--mode");
 
     if (options.bypass)
     {
         const auto* pedal = dynamic_cast<PedalPluginProcessor*> (processor.get());
-        if (pedal == nullptr || pedal->definition.activeParameterId.isEmpty())
-            return juce::Result::fail ("this pedal has no foot switch to bypass");
-
-        return setParameter (pedal->definition.activeParameterId, 0.0f);
+        atStart (pedal != nullptr ? pedal->definition.activeParameterId : juce::String(), 0.0f, "--bypass");
     }
 
+    return fixed;
+}
+
+juce::Result FileRenderer::scheduleChanges()
+{
+    // Fixed options, then timeline lines, then --at options; the sort is stable, so moves on one
+    // frame keep that order.
+    const auto fixed = fixedChanges();
+    const std::vector<TimedChange>* lists[] = {&fixed, &options.timelineChanges, &options.atChanges};
+    for (const auto* list : lists)
+        for (const auto& change : *list)
+            if (auto result = schedule (change); result.failed())
+                return result;
+
+    std::stable_sort (changes.begin(), changes.end(),
+                      [] (const ScheduledChange& a, const ScheduledChange& b) { return a.frame < b.frame; });
     return juce::Result::ok();
 }
 
-juce::Result FileRenderer::setParameter (const juce::String& parameterId, float plainValue)
+juce::Result FileRenderer::schedule (const TimedChange& change)
 {
     auto* pedal = dynamic_cast<PedalPluginProcessor*> (processor.get());
-    auto* parameter = pedal != nullptr ? pedal->apvts.getParameter (parameterId) : nullptr;
+    auto* parameter = pedal != nullptr ? pedal->apvts.getParameter (change.parameterId) : nullptr;
 
     if (parameter == nullptr)
-        return juce::Result::fail ("the pedal has no parameter \"" + parameterId + "\"");
+        return juce::Result::fail (change.source + ": the pedal has no parameter \"" + change.parameterId +
+                                   "\"");
 
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    const auto frame = change.frameAt (reader->sampleRate);
+    if (frame > static_cast<double> (reader->lengthInSamples))
+        return juce::Result::fail (
+            change.source + ": the time is past the end of the input, which lasts " +
+            juce::String (static_cast<double> (reader->lengthInSamples) / reader->sampleRate, 3) + " s (" +
+            juce::String (reader->lengthInSamples) + " frames)");
+
+    changes.push_back (
+        {static_cast<juce::int64> (frame), parameter, parameter->convertTo0to1 (change.plainValue)});
     return juce::Result::ok();
+}
+
+void FileRenderer::applyChangesAt (juce::int64 frame, size_t& next)
+{
+    // As a host's automation does: the parameter moves, then the block that starts here runs.
+    for (; next < changes.size() && changes[next].frame == frame; ++next)
+        changes[next].parameter->setValueNotifyingHost (changes[next].normalisedValue);
+}
+
+juce::int64 FileRenderer::blockEnd (juce::int64 position, size_t next) const
+{
+    const auto gridEnd = (position / options.blockSize + 1) * options.blockSize;
+    auto end = std::min (gridEnd, reader->lengthInSamples);
+    if (next < changes.size())
+        end = std::min (end, changes[next].frame);
+    return end;
 }
 
 juce::Result FileRenderer::writeTemporary (const juce::File& file, ProgressBar* progress)
@@ -176,9 +224,12 @@ juce::Result FileRenderer::processInto (juce::AudioFormatWriter& writer, Progres
 
     processor->prepareToPlay (reader->sampleRate, options.blockSize);
 
-    for (juce::int64 position = 0; position < total; position += options.blockSize)
+    size_t next = 0;
+    for (juce::int64 position = 0; position < total;)
     {
-        const auto frames = static_cast<int> (std::min<juce::int64> (options.blockSize, total - position));
+        applyChangesAt (position, next);
+        const auto end = blockEnd (position, next);
+        const auto frames = static_cast<int> (end - position);
         buffer.setSize (channels, frames, false, false, true);
 
         if (!reader->read (&buffer, 0, frames, position, true, true))
@@ -192,7 +243,8 @@ juce::Result FileRenderer::processInto (juce::AudioFormatWriter& writer, Progres
                                        ": the disk refused the data");
 
         if (progress != nullptr)
-            progress->update (static_cast<double> (position + frames) / static_cast<double> (total));
+            progress->update (static_cast<double> (end) / static_cast<double> (total));
+        position = end;
     }
 
     processor->releaseResources();

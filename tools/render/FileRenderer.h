@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <vector>
 
 /** Runs one audio file through the whole pedal processor and writes the result as a 32-bit float
     WAV at the input's rate and channel count. The output is written to a hidden sibling file and
@@ -29,13 +30,25 @@ private:
     juce::Result openInput();
     juce::Result checkOutputLocation() const;
     juce::Result createProcessor();
-    juce::Result applyParameters();
-    juce::Result setParameter (const juce::String& parameterId, float plainValue);
+    juce::Result scheduleChanges();
+    std::vector<TimedChange> fixedChanges() const;
+    juce::Result schedule (const TimedChange& change);
+    void applyChangesAt (juce::int64 frame, size_t& next);
+    juce::int64 blockEnd (juce::int64 position, size_t next) const;
     juce::Result writeTemporary (const juce::File& file, ProgressBar* progress);
     juce::Result processInto (juce::AudioFormatWriter& writer, ProgressBar* progress);
     juce::Result verifyComplete (const juce::File& file) const;
 
+    /** A parameter move on the frame that first hears it, ready to hand to the parameter. */
+    struct ScheduledChange
+    {
+        juce::int64 frame;
+        juce::RangedAudioParameter* parameter;
+        float normalisedValue;
+    };
+
     RenderOptions options;
+    std::vector<ScheduledChange> changes; // by frame; same-frame moves in the order given
     juce::AudioFormatManager formats;
     std::unique_ptr<juce::AudioFormatReader> reader;
     std::unique_ptr<juce::AudioProcessor> processor;

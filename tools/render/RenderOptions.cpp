@@ -1,15 +1,13 @@
 #include "RenderOptions.h"
 
+#include "TimedChange.h"
+
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 
 namespace
 {
 constexpr std::array<const char*, 5> knobOptions{"field", "current", "flux", "induction", "mix"};
-constexpr std::array<const char*, 3> modeNames{"coil", "dynamo", "generator"};
 
 bool isKnobOption (const juce::String& name)
 {
@@ -17,27 +15,9 @@ bool isKnobOption (const juce::String& name)
                         [&] (const char* knob) { return name == knob; });
 }
 
-/** A finite decimal number that uses up the whole text. */
-std::optional<double> parseNumber (const juce::String& text)
-{
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-
-    const auto utf8 = trimmed.toStdString();
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod (utf8.c_str(), &end);
-
-    if (end != utf8.c_str() + utf8.size() || errno == ERANGE || !std::isfinite (value))
-        return std::nullopt;
-
-    return value;
-}
-
 juce::Result parseKnob (const juce::String& name, const juce::String& text, RenderOptions& options)
 {
-    const auto value = parseNumber (text);
+    const auto value = TimedChange::parseNumber (text);
     if (!value.has_value())
         return juce::Result::fail ("--" + name + " needs a number from 0 to 1, not \"" + text + "\"");
 
@@ -50,14 +30,9 @@ juce::Result parseKnob (const juce::String& name, const juce::String& text, Rend
 
 juce::Result parseMode (const juce::String& text, RenderOptions& options)
 {
-    for (size_t index = 0; index < modeNames.size(); ++index)
-    {
-        if (text.equalsIgnoreCase (modeNames[index]))
-        {
-            options.mode = static_cast<int> (index);
-            return juce::Result::ok();
-        }
-    }
+    options.mode = TimedChange::parseMode (text);
+    if (options.mode.has_value())
+        return juce::Result::ok();
 
     return juce::Result::fail ("unknown mode \"" + text + "\"; choose coil, dynamo or generator");
 }
@@ -75,18 +50,55 @@ juce::Result parseBlockSize (const juce::String& text, RenderOptions& options)
     return juce::Result::ok();
 }
 
+juce::Result parseTimeline (const juce::String& path, RenderOptions& options)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    return TimedChange::readFile (file, options.timelineChanges);
+}
+
+/** "--at TIME NAME=VALUE": the time and the assignment, as two arguments. */
+juce::Result parseAt (const juce::String& time, const juce::String& assignment, RenderOptions& options)
+{
+    TimedChange change;
+    change.source = "--at " + time + " " + assignment;
+
+    if (!assignment.containsChar ('='))
+        return juce::Result::fail (change.source + ": expected NAME=VALUE after the time");
+
+    const auto name = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto value = assignment.fromFirstOccurrenceOf ("=", false, false);
+    if (auto result = TimedChange::parse (time, name, value, change); result.failed())
+        return juce::Result::fail (change.source + ": " + result.getErrorMessage());
+
+    options.atChanges.push_back (change);
+    return juce::Result::ok();
+}
+
 juce::Result parseValuedOption (const juce::String& name, const juce::String& value, RenderOptions& options)
 {
     if (isKnobOption (name))
         return parseKnob (name, value, options);
     if (name == "mode")
         return parseMode (value, options);
+    if (name == "timeline")
+        return parseTimeline (value, options);
     return parseBlockSize (value, options);
 }
 
 bool takesValue (const juce::String& name)
 {
-    return isKnobOption (name) || name == "mode" || name == "block";
+    return isKnobOption (name) || name == "mode" || name == "block" || name == "timeline";
+}
+
+juce::Result parseAtOption (const juce::StringArray& arguments, int& index, const juce::String& inlineTime,
+                            bool hasInlineTime, RenderOptions& options)
+{
+    const int needed = hasInlineTime ? 1 : 2;
+    if (index + needed > arguments.size())
+        return juce::Result::fail ("--at needs a time and NAME=VALUE, as --at 2.5 mix=1");
+
+    const auto time = hasInlineTime ? inlineTime : arguments[index++];
+    return parseAt (time, arguments[index++], options);
 }
 
 /** One "--name", "--name=value" or "--name value" option; advances index past what it used. */
@@ -108,6 +120,10 @@ juce::Result parseOption (const juce::StringArray& arguments, int& index, Render
         options.bypass = true;
         return juce::Result::ok();
     }
+
+    if (name == "at")
+        return parseAtOption (arguments, index, body.fromFirstOccurrenceOf ("=", false, false),
+                              hasInlineValue, options);
 
     if (!takesValue (name))
         return juce::Result::fail ("unknown option \"" + argument + "\" (try --help)");
@@ -169,6 +185,7 @@ juce::String RenderOptions::usage()
 {
     return "usage: halvane-render IN.wav OUT.wav [--field V] [--current V] [--flux V] [--induction V]\n"
            "                      [--mix V] [--mode coil|dynamo|generator] [--bypass] [--block N]\n"
+           "                      [--at TIME NAME=VALUE]... [--timeline FILE]\n"
            "\n"
            "Runs IN (WAV or AIFF, mono or stereo) through the Halvane pedal and writes OUT as a\n"
            "32-bit float WAV at the same sample rate and channel count.\n"
@@ -176,5 +193,12 @@ juce::String RenderOptions::usage()
            "  --field, --current, --flux, --induction, --mix V   knob positions from 0 to 1 (default 0.5)\n"
            "  --mode coil|dynamo|generator                       the mode lever (default coil)\n"
            "  --bypass                                           foot switch off: the dry signal passes\n"
-           "  --block N                                          frames per processing block (default 512)\n";
+           "  --block N                                          frames per processing block (default 512)\n"
+           "  --at TIME NAME=VALUE                               moves a control at TIME; repeatable\n"
+           "  --timeline FILE                                    one move a line: TIME NAME VALUE\n"
+           "\n"
+           "NAME is field, current, flux, induction or mix (0 to 1), mode (coil, dynamo, generator) or\n"
+           "active (on, off). TIME is seconds (2.5) or whole frames (96000f); a move lands on frame\n"
+           "round(TIME x sample rate) whatever the block size. Moves at the same time apply in order,\n"
+           "the file's before --at's; the fixed options above set the values at time 0.\n";
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TimedChange.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -14,6 +16,8 @@ struct RenderOptions
     std::vector<std::pair<juce::String, float>> knobValues; // parameter ID, value 0..1
     std::optional<int> mode;                                // choice index
     bool bypass = false;
+    std::vector<TimedChange> timelineChanges; // from --timeline files, in file order
+    std::vector<TimedChange> atChanges;       // from --at options, in command-line order
     int blockSize = 512;
     bool helpRequested = false;
 

@@ -1,0 +1,170 @@
+#include "TimedChange.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+constexpr std::array<const char*, 5> knobNames{"field", "current", "flux", "induction", "mix"};
+constexpr std::array<const char*, 3> modeNames{"coil", "dynamo", "generator"};
+constexpr juce::juce_wchar frameSuffix = 'f';
+constexpr int maxFrameDigits = 15; // far beyond any file, and exact in a double
+constexpr float switchOn = 1.0f;
+constexpr float switchOff = 0.0f;
+
+bool isKnob (const juce::String& name)
+{
+    return std::any_of (knobNames.begin(), knobNames.end(), [&] (const char* knob) { return name == knob; });
+}
+
+juce::Result parseTime (const juce::String& text, TimedChange& change)
+{
+    if (text.endsWithChar (frameSuffix))
+    {
+        const auto digits = text.dropLastCharacters (1);
+        if (digits.isEmpty() || digits.length() > maxFrameDigits || !digits.containsOnly ("0123456789"))
+            return juce::Result::fail ("time \"" + text + "\" is not a whole number of frames");
+
+        change.frame = digits.getLargeIntValue();
+        return juce::Result::ok();
+    }
+
+    const auto seconds = TimedChange::parseNumber (text);
+    if (!seconds.has_value())
+        return juce::Result::fail ("time \"" + text +
+                                   "\" is not a number of seconds (or of frames, as 96000f)");
+    if (*seconds < 0.0)
+        return juce::Result::fail ("time " + text + " is negative");
+
+    change.seconds = *seconds;
+    return juce::Result::ok();
+}
+
+juce::Result parseKnobValue (const juce::String& name, const juce::String& text, TimedChange& change)
+{
+    const auto value = TimedChange::parseNumber (text);
+    if (!value.has_value())
+        return juce::Result::fail (name + " needs a number from 0 to 1, not \"" + text + "\"");
+    if (*value < 0.0 || *value > 1.0)
+        return juce::Result::fail (name + " " + text + " is out of range; knob values go from 0 to 1");
+
+    change.plainValue = static_cast<float> (*value);
+    return juce::Result::ok();
+}
+
+juce::Result parseValue (const juce::String& name, const juce::String& text, TimedChange& change)
+{
+    if (isKnob (name))
+        return parseKnobValue (name, text, change);
+
+    if (name == "mode")
+    {
+        const auto mode = TimedChange::parseMode (text);
+        if (!mode.has_value())
+            return juce::Result::fail ("unknown mode \"" + text + "\"; choose coil, dynamo or generator");
+
+        change.plainValue = static_cast<float> (*mode);
+        return juce::Result::ok();
+    }
+
+    if (name == "active")
+    {
+        if (text.equalsIgnoreCase ("on") || text.equalsIgnoreCase ("off"))
+        {
+            change.plainValue = text.equalsIgnoreCase ("on") ? switchOn : switchOff;
+            return juce::Result::ok();
+        }
+        return juce::Result::fail ("active is on or off, not \"" + text + "\"");
+    }
+
+    return juce::Result::fail ("unknown name \"" + name +
+                               "\"; choose field, current, flux, induction, mix, mode or active");
+}
+
+juce::String withoutComment (const juce::String& line)
+{
+    return line.upToFirstOccurrenceOf ("#", false, false).trim();
+}
+} // namespace
+
+double TimedChange::frameAt (double sampleRate) const
+{
+    if (frame.has_value())
+        return static_cast<double> (*frame);
+    return std::round (seconds * sampleRate);
+}
+
+juce::Result TimedChange::parse (const juce::String& time, const juce::String& name,
+                                 const juce::String& value, TimedChange& change)
+{
+    // The name first: a misspelt name is the likelier mistake, and says more than its value.
+    if (!isKnob (name) && name != "mode" && name != "active")
+        return parseValue (name, value, change);
+
+    if (auto result = parseTime (time.trim(), change); result.failed())
+        return result;
+
+    change.parameterId = name;
+    return parseValue (name, value.trim(), change);
+}
+
+juce::Result TimedChange::readFile (const juce::File& file, std::vector<TimedChange>& changes)
+{
+    const auto where = "timeline \"" + file.getFullPathName() + "\"";
+    if (!file.existsAsFile())
+        return juce::Result::fail (where + " does not exist");
+
+    juce::StringArray lines;
+    file.readLines (lines);
+
+    for (int index = 0; index < lines.size(); ++index)
+    {
+        const auto line = withoutComment (lines[index]);
+        if (line.isEmpty())
+            continue;
+
+        TimedChange change;
+        change.source = where + " line " + juce::String (index + 1);
+
+        auto fields = juce::StringArray::fromTokens (line, " \t", "");
+        fields.removeEmptyStrings();
+        if (fields.size() != 3)
+            return juce::Result::fail (change.source + ": expected TIME NAME VALUE, not \"" + line + "\"");
+
+        if (auto result = parse (fields[0], fields[1], fields[2], change); result.failed())
+            return juce::Result::fail (change.source + ": " + result.getErrorMessage());
+
+        changes.push_back (change);
+    }
+
+    return juce::Result::ok();
+}
+
+std::optional<double> TimedChange::parseNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+
+    const auto utf8 = trimmed.toStdString();
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod (utf8.c_str(), &end);
+
+    if (end != utf8.c_str() + utf8.size() || errno == ERANGE || !std::isfinite (value))
+        return std::nullopt;
+
+    return value;
+}
+
+std::optional<int> TimedChange::parseMode (const juce::String& text)
+{
+    for (size_t index = 0; index < modeNames.size(); ++index)
+        if (text.equalsIgnoreCase (modeNames[index]))
+            return static_cast<int> (index);
+
+    return std::nullopt;
+}
