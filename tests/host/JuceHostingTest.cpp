@@ -1,6 +1,7 @@
 // Loads the built Halvane.vst3 through JUCE's own VST3 hosting classes, as a JUCE-based host
 // would, and checks what such a host sees and hears.
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
@@ -13,6 +14,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -287,3 +289,225 @@ INSTANTIATE_TEST_SUITE_P (
                      PassThroughCase{"StereoWithActiveOff", juce::AudioChannelSet::stereo(), "Active", 0.0f},
                      PassThroughCase{"MonoWithBypassOn", juce::AudioChannelSet::mono(), "Bypass", 1.0f},
                      PassThroughCase{"StereoWithBypassOn", juce::AudioChannelSet::stereo(), "Bypass", 1.0f}));
+
+#ifdef HALVANE_RENDER_PATH
+
+// ---------------------------------------------------------------------------------------------
+// The bundle's sound: the wet pedal, its controls moved through the host's parameter path between
+// blocks, against the same processor as halvane-render runs it in its own process, given the same
+// moves on the same frames and the same block size.
+
+namespace
+{
+constexpr int soundBlocks = 40;
+constexpr int renderTimeoutMs = 60000;
+constexpr int floatBits = 32;
+const char* const modeNames[] = {"coil", "dynamo", "generator"};
+constexpr float modeSteps = 2.0f; // the lever's last index, its normalised 1
+
+/** A control set to a plain value before a block, as the renderer's timeline names it. */
+struct BlockMove
+{
+    int block;
+    const char* name;
+    float plainValue;
+};
+
+struct SoundCase
+{
+    const char* name;
+    juce::AudioChannelSet channels;
+    double sampleRate;
+    int mode;
+};
+
+void PrintTo (const SoundCase& soundCase, std::ostream* out)
+{
+    *out << soundCase.name;
+}
+
+/** The knobs swept, Induction too, the switch off with knobs moved while it is off, and the lever
+    moved away from the starting mode. */
+std::vector<BlockMove> movesFor (int mode)
+{
+    return {{0, "mode", static_cast<float> (mode)},
+            {0, "field", 0.8f},
+            {0, "mix", 1.0f},
+            {3, "field", 0.2f},
+            {6, "current", 0.9f},
+            {6, "flux", 0.85f},
+            {9, "induction", 0.95f},
+            {12, "active", 0.0f},
+            {14, "mix", 0.4f},
+            {14, "field", 0.9f},
+            {17, "active", 1.0f},
+            {22, "mode", static_cast<float> ((mode + 1) % 3)},
+            {26, "induction", 0.1f},
+            {30, "active", 0.0f},
+            {33, "active", 1.0f}};
+}
+
+/** The parameter's name as the host lists it: the timeline's name, capitalised. */
+juce::String hostName (const BlockMove& move)
+{
+    const juce::String name (move.name);
+    return name.substring (0, 1).toUpperCase() + name.substring (1);
+}
+
+float normalisedValue (const BlockMove& move)
+{
+    return juce::String (move.name) == "mode" ? move.plainValue / modeSteps : move.plainValue;
+}
+
+juce::String timelineValue (const BlockMove& move)
+{
+    const juce::String name (move.name);
+    if (name == "mode")
+        return modeNames[static_cast<int> (move.plainValue)];
+    if (name == "active")
+        return move.plainValue > 0.5f ? "on" : "off";
+    return juce::String (move.plainValue);
+}
+
+juce::String timelineText (const std::vector<BlockMove>& moves)
+{
+    juce::String text;
+    for (const auto& move : moves)
+        text << juce::String (move.block * blockSize) << "f " << move.name << " " << timelineValue (move)
+             << "\n";
+    return text;
+}
+
+bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (!stream->openedOk())
+        return false;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+        stream.get(), rate, static_cast<unsigned int> (audio.getNumChannels()), floatBits, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release(); // the writer owns it now
+
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (file.createInputStream().release(), true));
+    juce::AudioBuffer<float> audio;
+    if (reader != nullptr)
+    {
+        audio.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    }
+    return audio;
+}
+} // namespace
+
+class HostedBundleSound : public HostedBundle, public testing::WithParamInterface<SoundCase>
+{
+protected:
+    void TearDown() override
+    {
+        folder.deleteRecursively();
+        HostedBundle::TearDown();
+    }
+
+    /** The input played through the hosted bundle, each move handed to the host's parameter
+        before the block it belongs to. */
+    juce::AudioBuffer<float> playHosted (const juce::AudioBuffer<float>& input,
+                                         const std::vector<BlockMove>& moves)
+    {
+        const auto& soundCase = GetParam();
+        EXPECT_TRUE (plugin->setBusesLayout (layoutOf (soundCase.channels, soundCase.channels)));
+        plugin->prepareToPlay (soundCase.sampleRate, blockSize);
+
+        juce::AudioBuffer<float> output (input);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < soundBlocks; ++block)
+        {
+            for (const auto& move : moves)
+                if (move.block == block)
+                    parameterNamed (hostName (move)).setValue (normalisedValue (move));
+
+            juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), output.getNumChannels(),
+                                           block * blockSize, blockSize);
+            plugin->processBlock (view, midi);
+        }
+
+        plugin->releaseResources();
+        return output;
+    }
+
+    /** The input as halvane-render plays it with the same moves as a timeline. */
+    juce::AudioBuffer<float> playThroughRenderer (const juce::AudioBuffer<float>& input,
+                                                  const std::vector<BlockMove>& moves)
+    {
+        const auto in = folder.getChildFile ("in.wav");
+        const auto out = folder.getChildFile ("out.wav");
+        const auto timeline = folder.getChildFile ("timeline.txt");
+        EXPECT_TRUE (folder.createDirectory());
+        EXPECT_TRUE (writeFloatWav (in, input, GetParam().sampleRate));
+        EXPECT_TRUE (timeline.replaceWithText (timelineText (moves)));
+
+        juce::ChildProcess render;
+        EXPECT_TRUE (render.start (
+            juce::StringArray{HALVANE_RENDER_PATH, in.getFullPathName(), out.getFullPathName(), "--timeline",
+                              timeline.getFullPathName(), "--block", juce::String (blockSize)},
+            juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+        const auto messages = render.readAllProcessOutput();
+        EXPECT_TRUE (render.waitForProcessToFinish (renderTimeoutMs));
+        EXPECT_EQ (render.getExitCode(), 0u) << messages;
+        return readWav (out);
+    }
+
+    juce::File folder{juce::File::createTempFile ("halvane-hosted-sound")};
+};
+
+TEST_P (HostedBundleSound, EqualsTheProcessorGivenTheSameMovesBitForBit)
+{
+    const auto& soundCase = GetParam();
+    juce::AudioBuffer<float> input (soundCase.channels.size(), soundBlocks * blockSize);
+    juce::Random random (0x48616C76);
+    fillWithNoise (input, random);
+    const auto moves = movesFor (soundCase.mode);
+
+    const auto hosted = playHosted (input, moves);
+    const auto rendered = playThroughRenderer (input, moves);
+
+    ASSERT_EQ (rendered.getNumSamples(), hosted.getNumSamples());
+    ASSERT_EQ (rendered.getNumChannels(), hosted.getNumChannels());
+    for (int channel = 0; channel < hosted.getNumChannels(); ++channel)
+        EXPECT_TRUE (channelsAreBitIdentical (hosted, rendered, channel)) << "channel " << channel;
+
+    // Blocks 12 to 16 are switched off: the dry input, bit for bit, whatever came before.
+    const int offStart = 12 * blockSize;
+    const auto offBytes = sizeof (float) * static_cast<size_t> (5 * blockSize);
+    for (int channel = 0; channel < hosted.getNumChannels(); ++channel)
+        EXPECT_EQ (std::memcmp (hosted.getReadPointer (channel, offStart),
+                                input.getReadPointer (channel, offStart), offBytes),
+                   0)
+            << "channel " << channel;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    WetSignal, HostedBundleSound,
+    testing::Values (SoundCase{"CoilMono44k", juce::AudioChannelSet::mono(), 44100.0, 0},
+                     SoundCase{"CoilStereo44k", juce::AudioChannelSet::stereo(), 44100.0, 0},
+                     SoundCase{"CoilMono96k", juce::AudioChannelSet::mono(), 96000.0, 0},
+                     SoundCase{"CoilStereo96k", juce::AudioChannelSet::stereo(), 96000.0, 0},
+                     SoundCase{"DynamoMono44k", juce::AudioChannelSet::mono(), 44100.0, 1},
+                     SoundCase{"DynamoStereo44k", juce::AudioChannelSet::stereo(), 44100.0, 1},
+                     SoundCase{"DynamoMono96k", juce::AudioChannelSet::mono(), 96000.0, 1},
+                     SoundCase{"DynamoStereo96k", juce::AudioChannelSet::stereo(), 96000.0, 1},
+                     SoundCase{"GeneratorMono44k", juce::AudioChannelSet::mono(), 44100.0, 2},
+                     SoundCase{"GeneratorStereo44k", juce::AudioChannelSet::stereo(), 44100.0, 2},
+                     SoundCase{"GeneratorMono96k", juce::AudioChannelSet::mono(), 96000.0, 2},
+                     SoundCase{"GeneratorStereo96k", juce::AudioChannelSet::stereo(), 96000.0, 2}));
+
+#endif
