@@ -47,4 +47,7 @@ mkdir -p "$demo"
 for mode in coil dynamo generator; do
   "$bin_dir/halvane-render" "$demo/chords-dry.wav" "$demo/chords-$mode.wav" --mode "$mode"
 done
-echo "Demo renders in $demo: chords-dry.wav (input), chords-coil.wav, chords-dynamo.wav, chords-generator.wav"
+"$bin_dir/halvane-render" "$demo/chords-dry.wav" "$demo/chords-timeline.wav" \
+  --timeline "$root/tools/render/demo-timeline.txt"
+echo "Demo renders in $demo: chords-dry.wav (input), chords-coil.wav, chords-dynamo.wav, chords-generator.wav," \
+  "chords-timeline.wav (the knobs, the lever and the switch moving)"

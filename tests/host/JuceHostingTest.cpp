@@ -1,11 +1,14 @@
 // Loads the built Halvane.vst3 through JUCE's own VST3 hosting classes, as a JUCE-based host
 // would, and checks what such a host sees and hears.
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
+
+#ifdef HALVANE_RENDER_PATH
+#include "tools/AudioFiles.h"
+#endif
 
 #include <cstring>
 #include <iterator>
@@ -378,35 +381,6 @@ juce::String timelineText (const std::vector<BlockMove>& moves)
     return text;
 }
 
-bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
-{
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (!stream->openedOk())
-        return false;
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-        stream.get(), rate, static_cast<unsigned int> (audio.getNumChannels()), floatBits, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release(); // the writer owns it now
-
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-}
-
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        wav.createReaderFor (file.createInputStream().release(), true));
-    juce::AudioBuffer<float> audio;
-    if (reader != nullptr)
-    {
-        audio.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
-        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    }
-    return audio;
-}
 } // namespace
 
 class HostedBundleSound : public HostedBundle, public testing::WithParamInterface<SoundCase>
@@ -452,7 +426,7 @@ protected:
         const auto out = folder.getChildFile ("out.wav");
         const auto timeline = folder.getChildFile ("timeline.txt");
         EXPECT_TRUE (folder.createDirectory());
-        EXPECT_TRUE (writeFloatWav (in, input, GetParam().sampleRate));
+        EXPECT_TRUE (AudioFiles::writeWav (in, input, GetParam().sampleRate, floatBits));
         EXPECT_TRUE (timeline.replaceWithText (timelineText (moves)));
 
         juce::ChildProcess render;
@@ -463,7 +437,8 @@ protected:
         const auto messages = render.readAllProcessOutput();
         EXPECT_TRUE (render.waitForProcessToFinish (renderTimeoutMs));
         EXPECT_EQ (render.getExitCode(), 0u) << messages;
-        return readWav (out);
+        const auto rendered = AudioFiles::read (out);
+        return rendered.has_value() ? rendered->samples : juce::AudioBuffer<float>();
     }
 
     juce::File folder{juce::File::createTempFile ("halvane-hosted-sound")};

@@ -181,4 +181,33 @@ TEST_F (RenderTimeline, InductionMovesSplitTheBlocksWhereTheyLand)
             << "--block " << block;
     }
 }
+// ---------------------------------------------------------------------------------------------
+// The timeline that tools/build.sh plays over its twelve-second demo.
+
+TEST_F (RenderCommand, TheDemoTimelinePlaysTheDemoAndEndsDry)
+{
+    constexpr double demoRate = 48000.0;
+    constexpr int demoFrames = 12 * 48000;
+    constexpr int lastBarStart = 10 * 48000; // where the timeline switches the pedal off
+
+    const auto input = makeInput ("chords-dry.wav", 2, demoRate, 32, demoFrames);
+    const auto output = file ("chords-timeline.wav");
+    const auto outcome =
+        render ({input.getFullPathName(), output.getFullPathName(), "--timeline", HALVANE_DEMO_TIMELINE});
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.messages;
+
+    const auto dry = AudioFiles::read (input)->samples;
+    const auto played = AudioFiles::read (output)->samples;
+    const auto part = [] (const juce::AudioBuffer<float>& audio, int start, int length)
+    {
+        juce::AudioBuffer<float> copy (audio.getNumChannels(), length);
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+            copy.copyFrom (channel, 0, audio, channel, start, length);
+        return copy;
+    };
+
+    EXPECT_TRUE (AudioFiles::identical (part (played, lastBarStart, demoFrames - lastBarStart),
+                                        part (dry, lastBarStart, demoFrames - lastBarStart)));
+    EXPECT_FALSE (AudioFiles::identical (part (played, 0, lastBarStart), part (dry, 0, lastBarStart)));
+}
 } // namespace
