@@ -98,4 +98,44 @@ TEST (RenderOptions, RejectsBlocksAboveTheLargest)
     RenderOptions options;
     EXPECT_TRUE (RenderOptions::parse ({"in.wav", "out.wav", "--block", "65537"}, options).failed());
 }
+TEST (RenderOptions, ReadsMovesFromTheTimelineAndFromEveryAt)
+{
+    const juce::TemporaryFile timeline (".txt");
+    ASSERT_TRUE (timeline.getFile().replaceWithText ("# moves\n\n  0.5 field\t0.25  # half a second\n"
+                                                     "96000f mode Dynamo\n"));
+
+    RenderOptions options;
+    const auto result =
+        RenderOptions::parse ({"in.wav", "out.wav", "--at", "1.5", "mix=1", "--timeline",
+                               timeline.getFile().getFullPathName(), "--at=48000f", "active=off"},
+                              options);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+
+    struct Expected
+    {
+        std::optional<juce::int64> frame;
+        double seconds;
+        const char* parameterId;
+        float plainValue;
+        const char* source;
+    };
+    const auto check = [] (const std::vector<TimedChange>& changes, const std::vector<Expected>& expected)
+    {
+        ASSERT_EQ (changes.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            SCOPED_TRACE (expected[i].source);
+            EXPECT_EQ (changes[i].frame, expected[i].frame);
+            EXPECT_DOUBLE_EQ (changes[i].seconds, expected[i].seconds);
+            EXPECT_EQ (changes[i].parameterId, expected[i].parameterId);
+            EXPECT_FLOAT_EQ (changes[i].plainValue, expected[i].plainValue);
+            EXPECT_TRUE (changes[i].source.endsWith (expected[i].source)) << changes[i].source;
+        }
+    };
+
+    check (options.timelineChanges,
+           {{std::nullopt, 0.5, "field", 0.25f, "line 3"}, {96000, 0.0, "mode", 1.0f, "line 4"}});
+    check (options.atChanges, {{std::nullopt, 1.5, "mix", 1.0f, "--at 1.5 mix=1"},
+                               {48000, 0.0, "active", 0.0f, "--at 48000f active=off"}});
+}
 } // namespace

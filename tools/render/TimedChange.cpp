@@ -20,6 +20,11 @@ bool isKnob (const juce::String& name)
     return std::any_of (knobNames.begin(), knobNames.end(), [&] (const char* knob) { return name == knob; });
 }
 
+bool isControl (const juce::String& name)
+{
+    return isKnob (name) || name == "mode" || name == "active";
+}
+
 juce::Result parseTime (const juce::String& text, TimedChange& change)
 {
     if (text.endsWithChar (frameSuffix))
@@ -55,33 +60,34 @@ juce::Result parseKnobValue (const juce::String& name, const juce::String& text,
     return juce::Result::ok();
 }
 
+juce::Result parseModeValue (const juce::String& text, TimedChange& change)
+{
+    const auto mode = TimedChange::parseMode (text);
+    if (!mode.has_value())
+        return juce::Result::fail ("unknown mode \"" + text + "\"; choose coil, dynamo or generator");
+
+    change.plainValue = static_cast<float> (*mode);
+    return juce::Result::ok();
+}
+
+juce::Result parseSwitchValue (const juce::String& text, TimedChange& change)
+{
+    if (!text.equalsIgnoreCase ("on") && !text.equalsIgnoreCase ("off"))
+        return juce::Result::fail ("active is on or off, not \"" + text + "\"");
+
+    change.plainValue = text.equalsIgnoreCase ("on") ? switchOn : switchOff;
+    return juce::Result::ok();
+}
+
+/** The value of a known control, by the kind of control it is. */
 juce::Result parseValue (const juce::String& name, const juce::String& text, TimedChange& change)
 {
     if (isKnob (name))
         return parseKnobValue (name, text, change);
 
     if (name == "mode")
-    {
-        const auto mode = TimedChange::parseMode (text);
-        if (!mode.has_value())
-            return juce::Result::fail ("unknown mode \"" + text + "\"; choose coil, dynamo or generator");
-
-        change.plainValue = static_cast<float> (*mode);
-        return juce::Result::ok();
-    }
-
-    if (name == "active")
-    {
-        if (text.equalsIgnoreCase ("on") || text.equalsIgnoreCase ("off"))
-        {
-            change.plainValue = text.equalsIgnoreCase ("on") ? switchOn : switchOff;
-            return juce::Result::ok();
-        }
-        return juce::Result::fail ("active is on or off, not \"" + text + "\"");
-    }
-
-    return juce::Result::fail ("unknown name \"" + name +
-                               "\"; choose field, current, flux, induction, mix, mode or active");
+        return parseModeValue (text, change);
+    return parseSwitchValue (text, change);
 }
 
 juce::String withoutComment (const juce::String& line)
@@ -101,8 +107,9 @@ juce::Result TimedChange::parse (const juce::String& time, const juce::String& n
                                  const juce::String& value, TimedChange& change)
 {
     // The name first: a misspelt name is the likelier mistake, and says more than its value.
-    if (!isKnob (name) && name != "mode" && name != "active")
-        return parseValue (name, value, change);
+    if (!isControl (name))
+        return juce::Result::fail ("unknown name \"" + name +
+                                   "\"; choose field, current, flux, induction, mix, mode or active");
 
     if (auto result = parseTime (time.trim(), change); result.failed())
         return result;
