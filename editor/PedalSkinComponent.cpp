@@ -184,28 +184,36 @@ void PedalSkinComponent::drawCroppedSkin (juce::Graphics& g) const
                  crop.getHeight());
 }
 
+void PedalSkinComponent::resampleSkin (juce::Rectangle<int> deviceBounds, float deviceScale)
+{
+    // Resampled through the same transform the context would apply, so that every device pixel is
+    // the one that drawing the skin straight into the context gives.
+    scaledSkin = juce::Image (juce::Image::RGB, deviceBounds.getWidth(), deviceBounds.getHeight(), true);
+    scaledSkinScale = deviceScale;
+
+    juce::Graphics cacheGraphics (scaledSkin);
+    cacheGraphics.addTransform (juce::AffineTransform::scale (deviceScale));
+    cacheGraphics.fillAll (juce::Colours::black);
+    cacheGraphics.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    drawCroppedSkin (cacheGraphics);
+}
+
 void PedalSkinComponent::paintSkin (juce::Graphics& g)
 {
-    // Resampling the whole skin 20 times a second is most of the paint's cost, so the resampled
-    // skin is kept for the current size and copied pixel for pixel. That is only the same picture
-    // when the context draws at one device pixel per component pixel; otherwise draw directly.
-    if (!juce::exactlyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f) ||
-        skinImage.isNull())
-    {
-        drawCroppedSkin (g);
+    // Resampling the whole skin 20 times a second would be most of the paint's cost, so the skin
+    // is kept resampled at the size of the device pixels the component covers and copied one
+    // device pixel per pixel; it is only resampled again when the size or the display scale changes.
+    // (Where the component's origin falls between device pixels the context resamples the copy.)
+    const auto deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto deviceBounds = getLocalBounds() * deviceScale;
+    if (skinImage.isNull() || deviceBounds.isEmpty())
         return;
-    }
 
-    if (scaledSkin.getWidth() != getWidth() || scaledSkin.getHeight() != getHeight())
-    {
-        scaledSkin =
-            juce::Image (juce::Image::RGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
-        juce::Graphics cacheGraphics (scaledSkin);
-        cacheGraphics.fillAll (juce::Colours::black);
-        cacheGraphics.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        drawCroppedSkin (cacheGraphics);
-    }
+    if (scaledSkin.getBounds() != deviceBounds || !juce::exactlyEqual (scaledSkinScale, deviceScale))
+        resampleSkin (deviceBounds, deviceScale);
 
+    juce::Graphics::ScopedSaveState unscaled (g);
+    g.addTransform (juce::AffineTransform::scale (1.0f / deviceScale));
     g.drawImageAt (scaledSkin, 0, 0);
 }
 

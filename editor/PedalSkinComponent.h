@@ -56,6 +56,7 @@ private:
     juce::Rectangle<int> toComponent (juce::Rectangle<int> skinArea) const;
 
     void drawCroppedSkin (juce::Graphics& g) const;
+    void resampleSkin (juce::Rectangle<int> deviceBounds, float deviceScale);
     void paintSkin (juce::Graphics& g);
     void paintUnlitLed (juce::Graphics& g, const FootSwitchSpec& footSwitch) const;
     void paintLever (juce::Graphics& g, const ModeSwitchSpec& lever, const juce::Image& strip) const;
@@ -69,7 +70,8 @@ private:
     juce::OwnedArray<FootSwitchArea> footSwitchAreas;
     juce::OwnedArray<ModeSwitchArea> modeSwitchAreas;
     std::vector<juce::Image> leverImages;
-    juce::Image scaledSkin; // the cropped skin resampled to the component's current size
+    juce::Image scaledSkin;       // the cropped skin resampled to the device pixels of the current size
+    float scaledSkinScale = 0.0f; // device pixels per component pixel when scaledSkin was resampled
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalSkinComponent)
 };

@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -230,8 +231,36 @@ INSTANTIATE_TEST_SUITE_P (Values, KnobTurnTest,
 
 namespace
 {
-// The skin keeps its resampled picture for the current size; what it paints must be exactly
-// what resampling the skin afresh paints, at every size and after the size changes.
+struct DisplayCase
+{
+    int width;
+    float deviceScale; // device pixels per component pixel, as a scaled display paints
+};
+
+/** A full-window image in device pixels, painted through a context scaled as a display would. */
+juce::Image paintScaled (int width, int height, float deviceScale,
+                         const std::function<void (juce::Graphics&)>& painter)
+{
+    const auto device = juce::Rectangle<int> (width, height) * deviceScale;
+    juce::Image image (juce::Image::ARGB, device.getWidth(), device.getHeight(), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (deviceScale));
+    painter (g);
+    return image;
+}
+
+int countDifferingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return differing;
+}
+
+// The skin keeps its resampled picture for the current size and display scale; what it paints must
+// be exactly what resampling the skin afresh paints, at every size and scale and after either
+// changes. Consecutive cases change the size, the scale or both.
 TEST_F (SkinPaintingTest, KeptResampledSkinPaintsTheSamePixelsAsResamplingAfresh)
 {
     openEditor();
@@ -240,35 +269,37 @@ TEST_F (SkinPaintingTest, KeptResampledSkinPaintsTheSamePixelsAsResamplingAfresh
     const auto& lever = definition.modeSwitches[0];
     const auto strip = juce::ImageCache::getFromMemory (lever.imageData, lever.imageSize);
 
-    for (int width : {640, 1120, 429, 1280, 640})
+    // 1.499 after 1.5 keeps the device size (960 x 1020) and changes only the scale.
+    const DisplayCase cases[] = {{640, 1.0f},  {1120, 1.0f}, {429, 1.0f}, {1280, 1.0f},  {640, 1.0f},
+                                 {640, 2.0f},  {640, 1.25f}, {640, 1.5f}, {640, 1.499f}, {1120, 1.5f},
+                                 {429, 1.25f}, {429, 1.5f},  {429, 2.0f}, {1280, 2.0f},  {1280, 1.25f},
+                                 {777, 1.5f},  {777, 1.25f}, {640, 2.0f}, {640, 1.0f}};
+
+    for (const auto& display : cases)
     {
-        editor->setSize (width, juce::roundToInt (width * 17.0 / 16.0));
+        editor->setSize (display.width, juce::roundToInt (display.width * 17.0 / 16.0));
         const int w = skin().getWidth();
         const int h = skin().getHeight();
 
-        juce::Image expected (juce::Image::ARGB, w, h, true);
-        {
-            juce::Graphics g (expected);
-            g.fillAll (juce::Colours::black);
-            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-            g.drawImage (decodedSkin(), 0, 0, w, h, crop.getX(), crop.getY(), crop.getWidth(),
-                         crop.getHeight());
-            const auto frame = skin().getLeverFrameBounds (lever);
-            g.drawImage (strip, frame.getX(), frame.getY(), frame.getWidth(), frame.getHeight(), 0, 0,
-                         lever.frameArea.getWidth(), lever.frameArea.getHeight());
-        }
+        const auto expected = paintScaled (
+            w, h, display.deviceScale,
+            [&] (juce::Graphics& g)
+            {
+                g.fillAll (juce::Colours::black);
+                g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+                g.drawImage (decodedSkin(), 0, 0, w, h, crop.getX(), crop.getY(), crop.getWidth(),
+                             crop.getHeight());
+                const auto frame = skin().getLeverFrameBounds (lever);
+                g.drawImage (strip, frame.getX(), frame.getY(), frame.getWidth(), frame.getHeight(), 0, 0,
+                             lever.frameArea.getWidth(), lever.frameArea.getHeight());
+            });
 
         for (int paint = 0; paint < 2; ++paint)
         {
-            juce::Image actual (juce::Image::ARGB, w, h, true);
-            juce::Graphics g (actual);
-            skin().paint (g);
-
-            int differing = 0;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    differing += actual.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
-            EXPECT_EQ (differing, 0) << width << " wide, paint " << paint;
+            const auto actual =
+                paintScaled (w, h, display.deviceScale, [&] (juce::Graphics& g) { skin().paint (g); });
+            EXPECT_EQ (countDifferingPixels (actual, expected), 0)
+                << display.width << " wide at scale " << display.deviceScale << ", paint " << paint;
         }
     }
 }
