@@ -11,9 +11,9 @@
 
 /** Runs one audio file through the whole pedal processor and writes the result as a 32-bit float
     WAV at the input's rate and channel count. The controls move on the frames the options name:
-    processing blocks keep their grid from the first frame and are cut where a move lands. The output is
-   written to a hidden sibling file and moved over the target only once it is complete, so a failed run leaves
-   no partial file and an existing output untouched. */
+    processing blocks keep their grid from the first frame and are cut where a move lands. The
+    output is written to a hidden sibling file and moved over the target only once it is complete,
+    so a failed run leaves no partial file and an existing output untouched. */
 class FileRenderer
 {
 public:

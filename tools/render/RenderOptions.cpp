@@ -2,29 +2,15 @@
 
 #include "TimedChange.h"
 
-#include <algorithm>
-#include <array>
-
 namespace
 {
-constexpr std::array<const char*, 5> knobOptions{"field", "current", "flux", "induction", "mix"};
-
-bool isKnobOption (const juce::String& name)
-{
-    return std::any_of (knobOptions.begin(), knobOptions.end(),
-                        [&] (const char* knob) { return name == knob; });
-}
-
 juce::Result parseKnob (const juce::String& name, const juce::String& text, RenderOptions& options)
 {
-    const auto value = TimedChange::parseNumber (text);
-    if (!value.has_value())
-        return juce::Result::fail ("--" + name + " needs a number from 0 to 1, not \"" + text + "\"");
+    float value = 0.0f;
+    if (auto result = TimedChange::parseKnobValue ("--" + name, text, value); result.failed())
+        return result;
 
-    if (*value < 0.0 || *value > 1.0)
-        return juce::Result::fail ("--" + name + " " + text + " is out of range; knob values go from 0 to 1");
-
-    options.knobValues.emplace_back (name, static_cast<float> (*value));
+    options.knobValues.emplace_back (name, value);
     return juce::Result::ok();
 }
 
@@ -76,7 +62,7 @@ juce::Result parseAt (const juce::String& time, const juce::String& assignment, 
 
 juce::Result parseValuedOption (const juce::String& name, const juce::String& value, RenderOptions& options)
 {
-    if (isKnobOption (name))
+    if (TimedChange::isKnob (name))
         return parseKnob (name, value, options);
     if (name == "mode")
         return parseMode (value, options);
@@ -87,7 +73,7 @@ juce::Result parseValuedOption (const juce::String& name, const juce::String& va
 
 bool takesValue (const juce::String& name)
 {
-    return isKnobOption (name) || name == "mode" || name == "block" || name == "timeline";
+    return TimedChange::isKnob (name) || name == "mode" || name == "block" || name == "timeline";
 }
 
 juce::Result parseAtOption (const juce::StringArray& arguments, int& index, const juce::String& inlineTime,

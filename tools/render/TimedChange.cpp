@@ -15,14 +15,9 @@ constexpr int maxFrameDigits = 15; // far beyond any file, and exact in a double
 constexpr float switchOn = 1.0f;
 constexpr float switchOff = 0.0f;
 
-bool isKnob (const juce::String& name)
-{
-    return std::any_of (knobNames.begin(), knobNames.end(), [&] (const char* knob) { return name == knob; });
-}
-
 bool isControl (const juce::String& name)
 {
-    return isKnob (name) || name == "mode" || name == "active";
+    return TimedChange::isKnob (name) || name == "mode" || name == "active";
 }
 
 juce::Result parseTime (const juce::String& text, TimedChange& change)
@@ -48,18 +43,6 @@ juce::Result parseTime (const juce::String& text, TimedChange& change)
     return juce::Result::ok();
 }
 
-juce::Result parseKnobValue (const juce::String& name, const juce::String& text, TimedChange& change)
-{
-    const auto value = TimedChange::parseNumber (text);
-    if (!value.has_value())
-        return juce::Result::fail (name + " needs a number from 0 to 1, not \"" + text + "\"");
-    if (*value < 0.0 || *value > 1.0)
-        return juce::Result::fail (name + " " + text + " is out of range; knob values go from 0 to 1");
-
-    change.plainValue = static_cast<float> (*value);
-    return juce::Result::ok();
-}
-
 juce::Result parseModeValue (const juce::String& text, TimedChange& change)
 {
     const auto mode = TimedChange::parseMode (text);
@@ -82,8 +65,8 @@ juce::Result parseSwitchValue (const juce::String& text, TimedChange& change)
 /** The value of a known control, by the kind of control it is. */
 juce::Result parseValue (const juce::String& name, const juce::String& text, TimedChange& change)
 {
-    if (isKnob (name))
-        return parseKnobValue (name, text, change);
+    if (TimedChange::isKnob (name))
+        return TimedChange::parseKnobValue (name, text, change.plainValue);
 
     if (name == "mode")
         return parseModeValue (text, change);
@@ -95,6 +78,23 @@ juce::String withoutComment (const juce::String& line)
     return line.upToFirstOccurrenceOf ("#", false, false).trim();
 }
 } // namespace
+
+bool TimedChange::isKnob (const juce::String& name)
+{
+    return std::any_of (knobNames.begin(), knobNames.end(), [&] (const char* knob) { return name == knob; });
+}
+
+juce::Result TimedChange::parseKnobValue (const juce::String& label, const juce::String& text, float& value)
+{
+    const auto number = parseNumber (text);
+    if (!number.has_value())
+        return juce::Result::fail (label + " needs a number from 0 to 1, not \"" + text + "\"");
+    if (*number < 0.0 || *number > 1.0)
+        return juce::Result::fail (label + " " + text + " is out of range; knob values go from 0 to 1");
+
+    value = static_cast<float> (*number);
+    return juce::Result::ok();
+}
 
 double TimedChange::frameAt (double sampleRate) const
 {

@@ -28,6 +28,12 @@ struct TimedChange
     /** Reads a timeline file: one "TIME NAME VALUE" a line, blank lines and # comments allowed. */
     static juce::Result readFile (const juce::File& file, std::vector<TimedChange>& changes);
 
+    /** Whether the name is one of the five knobs (field, current, flux, induction, mix). */
+    static bool isKnob (const juce::String& name);
+
+    /** A knob position from 0 to 1; on failure the message starts with the label. */
+    static juce::Result parseKnobValue (const juce::String& label, const juce::String& text, float& value);
+
     /** A finite decimal number that uses up the whole text. */
     static std::optional<double> parseNumber (const juce::String& text);
 
