@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -112,6 +113,31 @@ void XMLCALL processingInstruction (void* userData, const XML_Char*, const XML_C
 void XMLCALL startDoctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
 {
     static_cast<Gate*> (userData)->refuse();
+}
+
+// The framework's reader takes at most eight hexadecimal or twelve decimal digits of a character
+// reference, then steps over one more character and reads on: "&#x0000000c0;", which XML reads
+// as U+00C0, becomes a form feed and the text "0;". Such a character cannot be saved as XML, so
+// the next save would no longer load. Leading zeros are the only way a reference XML accepts
+// runs that long, so refusing the long ones refuses no character.
+bool hasReferenceLongerThanTheFrameworkReads (std::string_view text)
+{
+    constexpr std::size_t frameworkHexDigits = 8;
+    constexpr std::size_t frameworkDecimalDigits = 12;
+    for (auto at = text.find ("&#"); at != std::string_view::npos; at = text.find ("&#", at + 2))
+    {
+        auto digits = text.substr (at + 2);
+        const bool hex = !digits.empty() && (digits.front() == 'x' || digits.front() == 'X');
+        if (hex)
+            digits.remove_prefix (1);
+        const auto isDigit = [hex] (char c)
+        { return hex ? std::isxdigit (static_cast<unsigned char> (c)) != 0 : (c >= '0' && c <= '9'); };
+        const auto count = static_cast<std::size_t> (
+            std::find_if_not (digits.begin(), digits.end(), isDigit) - digits.begin());
+        if (count > (hex ? frameworkHexDigits : frameworkDecimalDigits))
+            return true;
+    }
+    return false;
 }
 
 // The number a value's text starts with, read exactly as a decimal; nothing when it is out of a
@@ -237,7 +263,7 @@ bool StateReader::isSafeXmlText (const char* text, std::size_t numBytes)
     // reader, which would walk past its end, sees it.
     const bool wellFormed =
         XML_Parse (parser.get(), text, static_cast<int> (numBytes), XML_TRUE) == XML_STATUS_OK;
-    return wellFormed && !gate.refused;
+    return wellFormed && !gate.refused && !hasReferenceLongerThanTheFrameworkReads ({text, numBytes});
 }
 
 std::optional<juce::ValueTree> StateReader::read (const void* data, std::size_t sizeInBytes,

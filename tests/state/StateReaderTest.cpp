@@ -83,6 +83,9 @@ std::vector<ReaderCase> readerCases()
          Values{{"mix", "-inf"}}},
         {"TextAfterTheNumber", withText ("<STATE><PARAM id=\"mix\" value=\" +0.5 volts\"/></STATE>"),
          Values{{"mix", " +0.5 volts"}}},
+        {"ReferencesOfTheLongestLengthsTheFrameworkReads",
+         withText ("<STATE><PARAM id=\"mix\" value=\"1\" note=\"&#x00000041;&#000000000065;\"/></STATE>"),
+         Values{{"mix", "1"}}},
         {"NotANumberIsNoValue", withText ("<STATE><PARAM id=\"mix\" value=\"nan\"/></STATE>"),
          Values{{"mix", ""}, {"field", "0.25"}}},
 
@@ -134,6 +137,10 @@ std::vector<ReaderCase> readerCases()
          withText ("<STATE><PARAM id=\"mix\" base64:value=\"900000000.AAAA\"/></STATE>"), ignored},
         {"ExponentBeyondTheReadersInt",
          withText ("<STATE><PARAM id=\"mix\" value=\"0e750000059604645\"/></STATE>"), ignored},
+        {"HexReferenceLongerThanTheFrameworkReads",
+         withText ("<STATE><PARAM id=\"mix\" value=\"1\" note=\"&#x0000000c0;\"/></STATE>"), ignored},
+        {"DecimalReferenceLongerThanTheFrameworkReads",
+         withText ("<STATE><PARAM id=\"mix\" value=\"1\" note=\"&#0000000000192;\"/></STATE>"), ignored},
         {"BinaryFormFirst", withText ("<STATE><PARAM id=\"mix\" base64:value=\"AAAA\" value=\"1\"/></STATE>"),
          ignored},
     };
