@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The long fuzzing run: ten million inputs of the state reader alone and one million of restoring
-# through the whole processor, one after the other, at low priority. Run it before changing
-# anything that reads saved state. It uses the test command's sanitizer build (build-sanitize).
-# The corpora are kept in build-sanitize/long-corpus-* and grow from run to run; a crash leaves
-# its input in build-sanitize/long-* and ends the run with a non-zero status.
+# through the whole processor, the two side by side (a core each), at low priority. Run it before
+# changing anything that reads saved state. It uses the test command's sanitizer build
+# (build-sanitize). The corpora are kept in build-sanitize/long-corpus-* and grow from run to run;
+# each target logs to build-sanitize/long-TARGET.log; a crash leaves its input in
+# build-sanitize/long-TARGET-* and ends the run with a non-zero status.
 #
 #   tools/fuzz-long.sh [READER_RUNS [PROCESSOR_RUNS [SEED]]]
 set -euo pipefail
@@ -30,5 +31,12 @@ run() {
   echo "== $target: $runs inputs clean in $((SECONDS - start)) s"
 }
 
-run state_reader_fuzzer "$reader_runs"
-run state_fuzzer "$processor_runs"
+run state_reader_fuzzer "$reader_runs" >"$fuzz/long-state_reader_fuzzer.log" 2>&1 &
+reader=$!
+run state_fuzzer "$processor_runs" >"$fuzz/long-state_fuzzer.log" 2>&1 &
+processor=$!
+status=0
+wait "$reader" || status=1
+wait "$processor" || status=1
+tail -n 1 "$fuzz/long-state_reader_fuzzer.log" "$fuzz/long-state_fuzzer.log"
+exit "$status"
