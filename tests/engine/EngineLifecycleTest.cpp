@@ -48,8 +48,7 @@ TEST_P (EnginePrepare, SizesTheLineAndTheRampsForTheRate)
     line.prepare (expected.sampleRate);
     EXPECT_EQ (line.length(), expected.delayLength);
     ASSERT_EQ (static_cast<int> (line.samples().size()), expected.delayLength);
-    EXPECT_TRUE (
-        std::all_of (line.samples().begin(), line.samples().end(), [] (float s) { return s == 0.0f; }));
+    EXPECT_EQ (std::count (line.samples().begin(), line.samples().end(), 0.0f), expected.delayLength);
     EXPECT_EQ (line.writeIndex(), 0);
 
     ParameterIntake intake;
