@@ -67,7 +67,8 @@ TEST_F (SkinPaintingTest, UnlitLedTouchesNothingBeyondItsGlowRadius)
         for (int x = 0; x < fullWidth; ++x)
         {
             const auto changed = lit.getPixelAt (x, y) != unlit.getPixelAt (x, y);
-            const auto distance = ledAtFullSize.toFloat().getDistanceFrom ({x + 0.5f, y + 0.5f});
+            const auto distance = ledAtFullSize.toFloat().getDistanceFrom (
+                {static_cast<float> (x) + 0.5f, static_cast<float> (y) + 0.5f});
             (distance > 43.0f ? changedOutside : changedInside) += changed ? 1 : 0;
         }
 
@@ -163,7 +164,8 @@ TEST_F (SkinPaintingTest, KnobsAtTheMiddleValueDrawTheirPartOfTheSkinUnturned)
         int worst = 0;
         for (int y = 0; y < 2 * radius; ++y)
             for (int x = 0; x < 2 * radius; ++x)
-                if (juce::square (x + 0.5f - radius) + juce::square (y + 0.5f - radius) <
+                if (juce::square (static_cast<float> (x) + 0.5f - static_cast<float> (radius)) +
+                        juce::square (static_cast<float> (y) + 0.5f - static_cast<float> (radius)) <
                     juce::square (radius - 1.0f))
                     worst = std::max (worst, channelDistance (drawn.getPixelAt (x, y),
                                                               skinImage.getPixelAt (spec.x - radius + x,

@@ -56,7 +56,9 @@ juce::AudioBuffer<float> renderMoves (int mode, std::optional<VectorMath::Path> 
         engine.forceMathsPath (*path);
     engine.prepare (sampleRate);
     if (path.has_value())
+    {
         EXPECT_EQ (engine.mathsPath(), *path);
+    }
 
     int total = 0;
     for (const auto& move : moves)

@@ -173,5 +173,5 @@ INSTANTIATE_TEST_SUITE_P (
     Modes, VoiceDelays,
     ::testing::Values (DelayCase{"Coil", 0.0f, {6.0, 6.0}}, DelayCase{"Dynamo", 1.0f, {7.0, 7.0, 10.5, 10.5}},
                        DelayCase{"Generator", 2.0f, {7.0, 7.0, 10.5, 10.5, 14.0, 14.0}}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& delayCase) { return std::string (delayCase.param.name); });
 } // namespace

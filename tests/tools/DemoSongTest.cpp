@@ -94,8 +94,8 @@ TEST (DemoSong, IsTheSameForTheSameSeed)
     bool sameAsB = true, sameAsC = true;
     for (int i = 0; i < a.getNumSamples(); ++i)
     {
-        sameAsB = sameAsB && a.getSample (0, i) == b.getSample (0, i);
-        sameAsC = sameAsC && a.getSample (0, i) == c.getSample (0, i);
+        sameAsB = sameAsB && juce::exactlyEqual (a.getSample (0, i), b.getSample (0, i));
+        sameAsC = sameAsC && juce::exactlyEqual (a.getSample (0, i), c.getSample (0, i));
     }
     EXPECT_TRUE (sameAsB);
     EXPECT_FALSE (sameAsC);
@@ -119,7 +119,7 @@ TEST (DemoSong, SoundsThroughoutInStereoBelowFullScale)
 
     bool sidesDiffer = false;
     for (int i = 0; i < song.getNumSamples() && !sidesDiffer; ++i)
-        sidesDiffer = song.getSample (0, i) != song.getSample (1, i);
+        sidesDiffer = !juce::exactlyEqual (song.getSample (0, i), song.getSample (1, i));
     EXPECT_TRUE (sidesDiffer);
 }
 } // namespace
