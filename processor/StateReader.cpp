@@ -131,7 +131,10 @@ bool hasReferenceLongerThanTheFrameworkReads (std::string_view text)
         if (hex)
             digits.remove_prefix (1);
         const auto isDigit = [hex] (char c)
-        { return hex ? std::isxdigit (static_cast<unsigned char> (c)) != 0 : (c >= '0' && c <= '9'); };
+        {
+            const auto byte = static_cast<unsigned char> (c);
+            return (hex ? std::isxdigit (byte) : std::isdigit (byte)) != 0;
+        };
         const auto count = static_cast<std::size_t> (
             std::find_if_not (digits.begin(), digits.end(), isDigit) - digits.begin());
         if (count > (hex ? frameworkHexDigits : frameworkDecimalDigits))

@@ -39,27 +39,10 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 section_done "AddressSanitizer and UndefinedBehaviorSanitizer"
 
 echo "== libFuzzer: the state reader alone and restoring through the processor, side by side, seeded with the committed states"
-# Half a minute each, a core each. Any crash, sanitizer report, leak or input slower than 10 s
-# ends the run with a non-zero status. A fixed seed makes every run walk the same inputs, so a
-# result repeats on the next run. tools/fuzz-long.sh runs the same targets for millions of inputs.
-fuzz() {
-  local target="$1" corpus="$san/corpus-$1"
-  rm -rf "$corpus" && mkdir -p "$corpus"
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$san/tests/fuzz/$target" -seed=1 -max_total_time=30 -timeout=10 -rss_limit_mb=2048 \
-    -dict="$root/tests/fuzz/state.dict" -artifact_prefix="$san/$target-" -print_final_stats=1 \
-    "$corpus" "$root/tests/data/states" "$root/tests/data/damaged-states" >"$san/fuzz-$target.log" 2>&1
-}
-fuzz state_reader_fuzzer & reader=$!
-fuzz state_fuzzer & processor=$!
-fuzz_failed=0
-wait "$reader" || fuzz_failed=1
-wait "$processor" || fuzz_failed=1
-for target in state_reader_fuzzer state_fuzzer; do
-  echo "-- $target"
-  if ((fuzz_failed)); then tail -n 60 "$san/fuzz-$target.log"; else grep '^stat::\|^Done' "$san/fuzz-$target.log"; fi
-done
-((fuzz_failed == 0)) || { echo "== libFuzzer found a fault; the inputs are in $san" >&2; exit 1; }
+# Half a minute each, on fresh corpora. tools/fuzz-long.sh runs the same targets for millions of
+# inputs.
+rm -rf "$san/corpus-state_reader_fuzzer" "$san/corpus-state_fuzzer"
+"$root/tools/fuzz-state.sh" "$san" "" 1 -max_total_time=30 -max_total_time=30
 section_done "libFuzzer"
 
 # Only the program that races the audio thread against the host's threads is built here.
