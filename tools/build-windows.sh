@@ -103,8 +103,13 @@ if [[ ! -f "$expat/lib/libexpat.a" ]]; then
   rm -rf "$expat/src" "$expat/build"
 fi
 
+# The framework's build tool runs on this machine: a native build's copy is used when there is
+# one (the test command makes the Release build first), saving a second build of it.
+host_juceaide="$root/build/juce/tools/extras/Build/juceaide/juceaide_artefacts/Debug/juceaide"
+[[ -x "$host_juceaide" ]] && "$host_juceaide" version >/dev/null 2>&1 || host_juceaide=""
+
 echo "== Windows: configuring and building"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DJUCE_HOST_JUCEAIDE="$host_juceaide" \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DHALVANE_JUCE_DIR="$juce_mingw" \
   -DEXPAT_INCLUDE_DIR="$expat/include" -DEXPAT_LIBRARY="$expat/lib/libexpat.a" \
   -DHALVANE_BUILD_TOOLS=OFF -DHALVANE_BUILD_BENCHMARKS=OFF >/dev/null
