@@ -3,9 +3,6 @@
 
 namespace
 {
-constexpr int cropX = 65;
-constexpr int cropY = 15;
-const juce::Point<int> ledAtFullSize{625 - cropX, 736 - cropY};
 const juce::Point<int> leverCentreAtFullSize{885, 385};
 const juce::Colour leverColour{0xffd02020};
 

@@ -10,6 +10,12 @@
 
 #include <memory>
 
+// The window at the skin's full size, where one skin pixel is one window pixel: the skin's (x, y)
+// shows at (x - cropX, y - cropY).
+inline constexpr int cropX = 65;
+inline constexpr int cropY = 15;
+inline const juce::Point<int> ledAtFullSize{625 - cropX, 736 - cropY};
+
 /** A processor built from a definition, with its editor open on the message thread. */
 class EditorFixture : public ::testing::Test
 {

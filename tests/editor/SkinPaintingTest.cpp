@@ -12,9 +12,6 @@ const juce::Colour unlitRim{0xff2e1703};
 // At 1120 x 1190 one skin pixel is one window pixel: skin (x, y) shows at (x - 65, y - 15).
 constexpr int fullWidth = 1120;
 constexpr int fullHeight = 1190;
-constexpr int cropX = 65;
-constexpr int cropY = 15;
-const juce::Point<int> ledAtFullSize{625 - cropX, 736 - cropY};
 
 class SkinPaintingTest : public EditorFixture
 {

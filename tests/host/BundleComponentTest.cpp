@@ -23,11 +23,6 @@ using namespace Steinberg::Vst;
 
 namespace
 {
-std::u16string utf16 (const char16* text)
-{
-    return std::u16string (text);
-}
-
 std::string arrangementName (SpeakerArrangement arrangement)
 {
     if (arrangement == SpeakerArr::kEmpty)
@@ -141,7 +136,7 @@ TEST_F (BundleComponent, HasOneMainStereoAudioBusEachWayAndNoEventBuses)
     {
         BusInfo info{};
         ASSERT_EQ (component->getBusInfo (kAudio, bus.direction, 0, info), kResultTrue);
-        EXPECT_EQ (utf16 (info.name), bus.name);
+        EXPECT_EQ (std::u16string (info.name), bus.name);
         EXPECT_EQ (info.busType, kMain);
         EXPECT_EQ (info.channelCount, 2);
         EXPECT_NE (info.flags & BusInfo::kDefaultActive, 0u);

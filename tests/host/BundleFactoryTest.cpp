@@ -92,11 +92,6 @@ std::array<uint32, 4> wordsOf (const TUID cid)
     return {uid.getLong1(), uid.getLong2(), uid.getLong3(), uid.getLong4()};
 }
 
-std::u16string utf16 (const char16* text)
-{
-    return std::u16string (text);
-}
-
 std::string withoutWhitespace (std::string text)
 {
     text.erase (std::remove_if (text.begin(), text.end(), [] (unsigned char c) { return std::isspace (c); }),
@@ -230,12 +225,12 @@ TEST_P (BundleFactoryClass, UnicodeClassInfoMatches)
     EXPECT_EQ (bytesOf (info.cid), storedBytesOnThisSystem (expected));
     EXPECT_EQ (info.cardinality, manyInstances);
     EXPECT_STREQ (info.category, expected.category);
-    EXPECT_EQ (utf16 (info.name), u"Halvane");
+    EXPECT_EQ (std::u16string (info.name), u"Halvane");
     EXPECT_EQ (info.classFlags, 0u);
     EXPECT_STREQ (info.subCategories, expected.subCategories);
-    EXPECT_EQ (utf16 (info.vendor), u"Corvessa");
-    EXPECT_EQ (utf16 (info.version), u"0.3.0");
-    EXPECT_EQ (utf16 (info.sdkVersion), u"VST 3.7.12");
+    EXPECT_EQ (std::u16string (info.vendor), u"Corvessa");
+    EXPECT_EQ (std::u16string (info.version), u"0.3.0");
+    EXPECT_EQ (std::u16string (info.sdkVersion), u"VST 3.7.12");
 }
 
 INSTANTIATE_TEST_SUITE_P (InFactoryOrder, BundleFactoryClass, testing::ValuesIn (expectedClasses));

@@ -10,9 +10,6 @@
 
 namespace
 {
-// Where each test starts: no value at its default or at a value the blocks carry.
-const PedalSettings before{0.2f, 0.3f, 0.4f, 0.6f, 0.7f, 1.0f, 1.0f};
-
 juce::MemoryBlock loadStateFile (const std::string& name)
 {
     juce::MemoryBlock block;
@@ -20,7 +17,7 @@ juce::MemoryBlock loadStateFile (const std::string& name)
     return block;
 }
 
-std::string bytesOf (const juce::MemoryBlock& block)
+std::string bytesAsText (const juce::MemoryBlock& block)
 {
     return {static_cast<const char*> (block.getData()), block.getSize()};
 }
@@ -120,7 +117,7 @@ TEST_F (DamagedState, EverySingleByteChangeOfASavedStateSetsWhatItNamesOrIsIgnor
     const auto beforeValues = snappedBefore.inParameterOrder();
 
     std::vector<Entry> entries (static_cast<size_t> (PedalSettings::count()));
-    const auto originalBytes = bytesOf (original);
+    const auto originalBytes = bytesAsText (original);
     for (size_t p = 0; p < entries.size(); ++p)
     {
         const auto start = originalBytes.find (
@@ -148,7 +145,7 @@ TEST_F (DamagedState, EverySingleByteChangeOfASavedStateSetsWhatItNamesOrIsIgnor
             }
             ++acceptedCount;
 
-            const auto changed = bytesOf (block);
+            const auto changed = bytesAsText (block);
             const auto values = settings().inParameterOrder();
             for (size_t p = 0; p < entries.size(); ++p)
             {

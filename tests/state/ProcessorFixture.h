@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+/** Where the state tests start: no value at its default or at a value the restored blocks carry,
+    so that a restore that touches a value shows. */
+inline const PedalSettings before{0.2f, 0.3f, 0.4f, 0.6f, 0.7f, 1.0f, 1.0f};
+
 /** A fresh Halvane processor per test, with the framework's message machinery that its
     parameter state needs, and the host's view of saving and restoring. */
 class ProcessorFixture : public ::testing::Test

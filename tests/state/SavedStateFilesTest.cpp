@@ -15,9 +15,6 @@ juce::MemoryBlock load (const std::string& name)
     stateFile (name).loadFileAsData (block);
     return block;
 }
-
-// Not at any file's values, so that every value a file sets shows.
-const PedalSettings before{0.2f, 0.3f, 0.4f, 0.6f, 0.7f, 1.0f, 1.0f};
 } // namespace
 
 // States saved by version 0.3.0, kept as projects keep them: a change that cannot read them

@@ -7,9 +7,6 @@
 
 namespace
 {
-// Where each test starts: nothing at its default, so that a restore that touches a value shows.
-const PedalSettings before{0.2f, 0.3f, 0.4f, 0.6f, 0.7f, 1.0f, 1.0f};
-
 // What the restored blocks carry: every value different from the starting point.
 const PedalSettings payload{0.25f, 0.75f, 0.1f, 0.9f, 1.0f, 2.0f, 0.0f};
 

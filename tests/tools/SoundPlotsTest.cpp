@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+constexpr double plotSampleRate = 48000.0;
 
 TEST (Spectrum, ShowsASineAtItsBinWithItsPower)
 {
@@ -25,7 +25,7 @@ TEST (Spectrum, ShowsASineAtItsBinWithItsPower)
     EXPECT_NEAR (power[bin], 0.25, 1.0e-6);
     EXPECT_EQ (std::max_element (power.begin(), power.end()) - power.begin(), bin);
     EXPECT_LT (power[bin + 10], 1.0e-12); // the window's side lobes are far down
-    EXPECT_DOUBLE_EQ (Spectrum::binHz (bin, n, sampleRate), bin * sampleRate / n);
+    EXPECT_DOUBLE_EQ (Spectrum::binHz (bin, n, plotSampleRate), bin * plotSampleRate / n);
 }
 
 TEST (Spectrum, TransformsAnImpulseIntoAFlatLine)
@@ -59,7 +59,7 @@ class EngineRunModes : public ::testing::TestWithParam<ModeCase>
 TEST_P (EngineRunModes, TracesEveryVoiceSweepingAroundItsRestingDelay)
 {
     const auto& c = GetParam();
-    EngineRun run (c.mode, sampleRate);
+    EngineRun run (c.mode, plotSampleRate);
     const auto delays = run.traceDelays (4.0, 48);
 
     ASSERT_EQ (static_cast<int> (delays.size()), c.voices);
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P (Modes, EngineRunModes,
 
 TEST (EngineRun, KeepsAFullyWetToneNearItsLevel)
 {
-    EngineRun run (0, sampleRate, 1.0f);
+    EngineRun run (0, plotSampleRate, 1.0f);
     const auto out = run.renderSine (440.0f, 0.25f, 0.5, 48000);
 
     ASSERT_EQ (out.getNumSamples(), 48000);
