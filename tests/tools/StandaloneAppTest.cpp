@@ -25,8 +25,9 @@ constexpr auto quitTimeout = 5s;
 constexpr auto idleSpan = 3s;
 constexpr auto paintWait = 500ms;
 constexpr int paintAttempts = 20;
-// Of one core: a spinning loop takes all of it, while an idle window under the sanitizers, with
-// other tests running beside it, has been seen at 0.3.
+// Of one core: a spinning loop takes all of it, while the idle window, repainting its skin 20 times
+// a second, takes about 0.4 under the sanitizers. With other tests beside it the same painting
+// has cost up to 0.57, so this program's cases run alone.
 constexpr double idleCpuShare = 0.5;
 constexpr int landmarkRadius = 2;
 constexpr double wholeImageTolerance = 6.0; // mean difference per channel, 0..255
