@@ -9,12 +9,6 @@ const juce::Colour leverColour{0xffd02020};
 class DegradedDefinitionTest : public EditorFixture
 {
 protected:
-    void openAtFullSize (PedalDefinition definition)
-    {
-        openEditor (std::move (definition));
-        editor->setSize (1120, 1190);
-    }
-
     PedalDefinition withSolidLever()
     {
         auto definition = makeDefinition();

@@ -29,6 +29,13 @@ void EditorFixture::openEditor (PedalDefinition definition)
     ASSERT_NE (editor, nullptr) << "createEditor made another kind of editor";
 }
 
+void EditorFixture::openAtFullSize (PedalDefinition definition)
+{
+    openEditor (std::move (definition));
+    if (editor != nullptr)
+        editor->setSize (fullWidth, fullHeight);
+}
+
 void EditorFixture::closeEditor()
 {
     if (editor != nullptr && processor != nullptr)

@@ -12,6 +12,8 @@
 
 // The window at the skin's full size, where one skin pixel is one window pixel: the skin's (x, y)
 // shows at (x - cropX, y - cropY).
+inline constexpr int fullWidth = 1120;
+inline constexpr int fullHeight = 1190;
 inline constexpr int cropX = 65;
 inline constexpr int cropY = 15;
 inline const juce::Point<int> ledAtFullSize{625 - cropX, 736 - cropY};
@@ -24,6 +26,8 @@ protected:
 
     /** Builds the processor from the definition and opens its editor through createEditor. */
     void openEditor (PedalDefinition definition = makeDefinition());
+    /** Opens the editor with the window at the skin's full size (fullWidth x fullHeight). */
+    void openAtFullSize (PedalDefinition definition = makeDefinition());
     void closeEditor();
 
     /** Puts the window on the (virtual) screen, for tests that need real mouse events or paints. */

@@ -94,8 +94,7 @@ TEST_F (LedCoreTest, ACoreRadiusBelowOneIsMadeFromTheGlowRadius)
 {
     auto definition = makeDefinition();
     definition.footSwitches[0].ledRadius = 0;
-    openEditor (definition);
-    editor->setSize (1120, 1190);
+    openAtFullSize (definition);
 
     EXPECT_NEAR (skin().getLedOverlay (definition.footSwitches[0]).coreRadius, 0.58f * 42.0f, 1.0e-4f);
 }

@@ -9,19 +9,7 @@ const juce::Colour unlitGlow{0xff2e1905};
 const juce::Colour unlitCore{0xff4a2606};
 const juce::Colour unlitRim{0xff2e1703};
 
-// At 1120 x 1190 one skin pixel is one window pixel: skin (x, y) shows at (x - 65, y - 15).
-constexpr int fullWidth = 1120;
-constexpr int fullHeight = 1190;
-
-class SkinPaintingTest : public EditorFixture
-{
-protected:
-    void openAtFullSize (PedalDefinition definition = makeDefinition())
-    {
-        openEditor (std::move (definition));
-        editor->setSize (fullWidth, fullHeight);
-    }
-};
+using SkinPaintingTest = EditorFixture;
 
 TEST_F (SkinPaintingTest, ActivePedalShowsTheLitLedOfTheSkin)
 {
