@@ -9,10 +9,6 @@ namespace
 {
 constexpr int floatBits = 32;
 
-juce::String describe (const juce::File& file)
-{
-    return "\"" + file.getFullPathName() + "\"";
-}
 } // namespace
 
 FileRenderer::FileRenderer (RenderOptions renderOptions) : options (std::move (renderOptions))
@@ -44,7 +40,7 @@ juce::Result FileRenderer::run (ProgressBar* progress)
         return result;
 
     if (!temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("cannot replace " + describe (options.output));
+        return juce::Result::fail ("cannot replace " + options.output.getFullPathName().quoted());
 
     return juce::Result::ok();
 }
@@ -54,28 +50,30 @@ juce::Result FileRenderer::openInput()
     const auto& input = options.input;
 
     if (!input.exists())
-        return juce::Result::fail ("input file " + describe (input) + " does not exist");
+        return juce::Result::fail ("input file " + input.getFullPathName().quoted() + " does not exist");
     if (input.isDirectory())
-        return juce::Result::fail ("input " + describe (input) + " is a folder, not an audio file");
+        return juce::Result::fail ("input " + input.getFullPathName().quoted() +
+                                   " is a folder, not an audio file");
     if (!input.hasReadAccess())
-        return juce::Result::fail ("input file " + describe (input) + " cannot be read");
+        return juce::Result::fail ("input file " + input.getFullPathName().quoted() + " cannot be read");
 
     auto stream = input.createInputStream();
     if (stream == nullptr)
-        return juce::Result::fail ("input file " + describe (input) + " cannot be read");
+        return juce::Result::fail ("input file " + input.getFullPathName().quoted() + " cannot be read");
 
     reader.reset (formats.createReaderFor (std::move (stream)));
     if (reader == nullptr)
-        return juce::Result::fail ("input file " + describe (input) +
+        return juce::Result::fail ("input file " + input.getFullPathName().quoted() +
                                    " is not a WAV or AIFF file it can read");
 
     if (reader->numChannels < 1 || reader->numChannels > 2)
-        return juce::Result::fail ("input file " + describe (input) + " has " +
+        return juce::Result::fail ("input file " + input.getFullPathName().quoted() + " has " +
                                    juce::String (reader->numChannels) +
                                    " channels; only mono and stereo are supported");
 
     if (!(reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
-        return juce::Result::fail ("input file " + describe (input) + " has no valid sample rate or length");
+        return juce::Result::fail ("input file " + input.getFullPathName().quoted() +
+                                   " has no valid sample rate or length");
 
     return juce::Result::ok();
 }
@@ -86,12 +84,13 @@ juce::Result FileRenderer::checkOutputLocation() const
     const auto folder = output.getParentDirectory();
 
     if (output.isDirectory())
-        return juce::Result::fail ("output " + describe (output) + " is a folder");
+        return juce::Result::fail ("output " + output.getFullPathName().quoted() + " is a folder");
     if (!folder.isDirectory())
-        return juce::Result::fail ("cannot write " + describe (output) + ": folder " + describe (folder) +
-                                   " does not exist");
+        return juce::Result::fail ("cannot write " + output.getFullPathName().quoted() + ": folder " +
+                                   folder.getFullPathName().quoted() + " does not exist");
     if (!folder.hasWriteAccess() || (output.exists() && !output.hasWriteAccess()))
-        return juce::Result::fail ("cannot write " + describe (output) + ": permission denied");
+        return juce::Result::fail ("cannot write " + output.getFullPathName().quoted() +
+                                   ": permission denied");
 
     return juce::Result::ok();
 }
@@ -206,7 +205,7 @@ juce::Result FileRenderer::writeTemporary (const juce::File& file, ProgressBar* 
 {
     auto stream = std::make_unique<juce::FileOutputStream> (file);
     if (!stream->openedOk())
-        return juce::Result::fail ("cannot write " + describe (options.output) + ": " +
+        return juce::Result::fail ("cannot write " + options.output.getFullPathName().quoted() + ": " +
                                    stream->getStatus().getErrorMessage());
 
     juce::WavAudioFormat wav;
@@ -219,8 +218,8 @@ juce::Result FileRenderer::writeTemporary (const juce::File& file, ProgressBar* 
 
     auto result = processInto (*writer, progress);
     if (result.wasOk() && !writer->flush())
-        result =
-            juce::Result::fail ("cannot write " + describe (options.output) + ": the disk refused the data");
+        result = juce::Result::fail ("cannot write " + options.output.getFullPathName().quoted() +
+                                     ": the disk refused the data");
 
     return result;
 }
@@ -243,13 +242,13 @@ juce::Result FileRenderer::processInto (juce::AudioFormatWriter& writer, Progres
         buffer.setSize (channels, frames, false, false, true);
 
         if (!reader->read (&buffer, 0, frames, position, true, true))
-            return juce::Result::fail ("input file " + describe (options.input) +
+            return juce::Result::fail ("input file " + options.input.getFullPathName().quoted() +
                                        " ends before its stated length");
 
         processor->processBlock (buffer, midi);
 
         if (!writer.writeFromAudioSampleBuffer (buffer, 0, frames))
-            return juce::Result::fail ("cannot write " + describe (options.output) +
+            return juce::Result::fail ("cannot write " + options.output.getFullPathName().quoted() +
                                        ": the disk refused the data");
 
         if (progress != nullptr)
@@ -273,7 +272,7 @@ juce::Result FileRenderer::verifyComplete (const juce::File& file) const
 
     if (written == nullptr || written->lengthInSamples != reader->lengthInSamples ||
         written->numChannels != reader->numChannels)
-        return juce::Result::fail ("cannot write " + describe (options.output) +
+        return juce::Result::fail ("cannot write " + options.output.getFullPathName().quoted() +
                                    ": the written file is incomplete");
 
     return juce::Result::ok();

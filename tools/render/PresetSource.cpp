@@ -12,11 +12,6 @@ constexpr char wrapperMarker[] = "JUCEPrivateData";
 constexpr size_t wrapperMarkerLength = sizeof (wrapperMarker) - 1;
 constexpr size_t wrapperSizeField = 8;
 
-juce::String describe (const juce::File& file)
-{
-    return "\"" + file.getFullPathName() + "\"";
-}
-
 juce::Array<juce::File> presetFolders()
 {
     return {PresetSource::installedFolder(), juce::File (HALVANE_BUILT_PRESET_FOLDER)};
@@ -98,7 +93,7 @@ juce::Result PresetSource::apply (const juce::String& nameOrPath, juce::AudioPro
         return result;
 
     if (auto result = readStateBlock (file, block); result.failed())
-        return juce::Result::fail ("preset " + describe (file) +
+        return juce::Result::fail ("preset " + file.getFullPathName().quoted() +
                                    " cannot be used: " + result.getErrorMessage());
 
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
@@ -114,7 +109,7 @@ juce::Result PresetSource::find (const juce::String& nameOrPath, juce::File& fil
         file = cwd.getChildFile (nameOrPath);
 
         if (!file.existsAsFile())
-            return juce::Result::fail ("preset file " + describe (file) + " does not exist");
+            return juce::Result::fail ("preset file " + file.getFullPathName().quoted() + " does not exist");
 
         return juce::Result::ok();
     }
