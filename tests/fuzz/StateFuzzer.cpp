@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+// The entry points libFuzzer calls; it has no header that declares them.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 namespace
 {
 void require (bool condition, const char* what)

@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+// The entry points libFuzzer calls; it has no header that declares them.
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 namespace
 {
 void require (bool condition, const char* what)

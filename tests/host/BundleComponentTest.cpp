@@ -167,9 +167,12 @@ TEST_F (BundleComponent, ReportsNoLatencyAndNoTailOnceActive)
     EXPECT_EQ (component->setActive (false), kResultOk);
 }
 
+namespace
+{
 class BundleComponentArrangement : public BundleComponent, public testing::WithParamInterface<ArrangementCase>
 {
 };
+} // namespace
 
 TEST_P (BundleComponentArrangement, IsAcceptedOnlyWhenInputEqualsOutputInMonoOrStereo)
 {

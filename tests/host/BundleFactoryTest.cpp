@@ -167,9 +167,12 @@ TEST_F (BundleFactory, CompatibilityInformationIsAnEmptyJsonArray)
     EXPECT_EQ (withoutWhitespace (json), "[]") << "written: " << json;
 }
 
+namespace
+{
 class BundleFactoryClass : public BundleFactory, public testing::WithParamInterface<ExpectedClass>
 {
 };
+} // namespace
 
 TEST_P (BundleFactoryClass, BasicClassInfoMatches)
 {

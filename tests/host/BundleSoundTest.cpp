@@ -128,7 +128,6 @@ std::vector<char> readFile (const std::string& path)
     std::ifstream in (nativePath (path), std::ios::binary);
     return std::vector<char> (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>());
 }
-} // namespace
 
 class BundleSound : public testing::TestWithParam<SoundCase>
 {
@@ -138,6 +137,7 @@ protected:
 
     static std::unique_ptr<PluginModule> module;
 };
+} // namespace
 
 std::unique_ptr<PluginModule> BundleSound::module;
 

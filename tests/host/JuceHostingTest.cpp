@@ -221,9 +221,12 @@ TEST_F (HostedBundle, ReportsNoLatencyAndNoTailOncePrepared)
     plugin->releaseResources();
 }
 
+namespace
+{
 class HostedBundleLayout : public HostedBundle, public testing::WithParamInterface<LayoutCase>
 {
 };
+} // namespace
 
 TEST_P (HostedBundleLayout, IsSupportedOnlyWhenInputEqualsOutputInMonoOrStereo)
 {
@@ -244,6 +247,8 @@ INSTANTIATE_TEST_SUITE_P (
         LayoutCase{"SurroundToSurround", juce::AudioChannelSet::create5point1(),
                    juce::AudioChannelSet::create5point1(), false}));
 
+namespace
+{
 class HostedBundlePassThrough : public HostedBundle, public testing::WithParamInterface<PassThroughCase>
 {
 protected:
@@ -253,6 +258,7 @@ protected:
         plugin->processBlock (buffer, midi);
     }
 };
+} // namespace
 
 TEST_P (HostedBundlePassThrough, LeavesEveryBlockBitForBitUnchanged)
 {
@@ -377,8 +383,6 @@ juce::String timelineText (const std::vector<BlockMove>& moves)
     return text;
 }
 
-} // namespace
-
 class HostedBundleSound : public HostedBundle, public testing::WithParamInterface<SoundCase>
 {
 protected:
@@ -439,6 +443,7 @@ protected:
 
     juce::File folder{juce::File::createTempFile ("halvane-hosted-sound")};
 };
+} // namespace
 
 TEST_P (HostedBundleSound, EqualsTheProcessorGivenTheSameMovesBitForBit)
 {

@@ -138,8 +138,8 @@ TEST_P (BusLayouts, AreAcceptedOnlyMonoToMonoOrStereoToStereo)
 {
     JuceRuntime runtime;
     EngineLog log;
-    const auto processor = recordingProcessor (log, [this] (auto& definition)
-                                               { definition.stereoOnly = GetParam().stereoOnly; });
+    const auto processor =
+        recordingProcessor (log, [] (auto& definition) { definition.stereoOnly = GetParam().stereoOnly; });
 
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (GetParam().input);

@@ -51,7 +51,7 @@ struct BlockSplit
     std::vector<int> sizes;
 };
 
-void PrintTo (const BlockSplit& value, std::ostream* stream)
+static void PrintTo (const BlockSplit& value, std::ostream* stream)
 {
     *stream << value.name;
 }
@@ -128,7 +128,7 @@ struct LoudInput
     float peak;
 };
 
-void PrintTo (const LoudInput& value, std::ostream* stream)
+static void PrintTo (const LoudInput& value, std::ostream* stream)
 {
     *stream << value.name;
 }
@@ -179,7 +179,7 @@ struct NonFiniteSample
     float value;
 };
 
-void PrintTo (const NonFiniteSample& value, std::ostream* stream)
+static void PrintTo (const NonFiniteSample& value, std::ostream* stream)
 {
     *stream << value.name;
 }
@@ -263,10 +263,9 @@ TEST (DecayIntoSilence, GivesNoSubnormalOutputInAnyMode)
         const PedalSettings longTail{0.5f, 0.3f, 1.0f, 1.0f, 1.0f, static_cast<float> (mode), 1.0f};
         const int tone = static_cast<int> (announcedRate / 2);
         const int silence = static_cast<int> (announcedRate * 8);
-        const auto input =
-            TestSignal::make (2, tone + silence,
-                              [music = TestSignal::music (announcedRate), tone] (int channel, int i)
-                              { return i < tone ? music (channel, i) : 0.0f; });
+        const auto input = TestSignal::make (2, tone + silence,
+                                             [music = TestSignal::music (announcedRate)] (int channel, int i)
+                                             { return i < tone ? music (channel, i) : 0.0f; });
 
         const auto output = playThroughNewProcessor (longTail, announcedRate, input, {announcedBlock});
 

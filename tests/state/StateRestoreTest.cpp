@@ -77,6 +77,8 @@ TEST_F (StateRestore, RestoringTheSameValuesTellsTheHostNothing)
     EXPECT_TRUE (host.changes().empty());
 }
 
+namespace
+{
 // Blocks that must be ignored as a whole.
 struct RejectedBlock
 {
@@ -88,6 +90,7 @@ void PrintTo (const RejectedBlock& block, std::ostream* stream)
 {
     *stream << block.name;
 }
+} // namespace
 
 class StateRestoreRejects : public StateRestore, public ::testing::WithParamInterface<RejectedBlock>
 {

@@ -217,9 +217,8 @@ TEST_F (StandaloneApp, ShowsThePedalAsTheEditorDrawsIt)
     const auto definition = makeDefinition();
     const auto crop = definition.skinCrop;
     const float scale = static_cast<float> (snapshot.getWidth()) / static_cast<float> (crop.getWidth());
-    auto toEditor = [&] (int skinX, int skinY) {
-        return juce::Point<float> ((skinX - crop.getX()) * scale, (skinY - crop.getY()) * scale).roundToInt();
-    };
+    auto toEditor = [&] (int skinX, int skinY)
+    { return (juce::Point<int> (skinX - crop.getX(), skinY - crop.getY()).toFloat() * scale).roundToInt(); };
 
     std::vector<std::pair<std::string, juce::Point<int>>> landmarks;
     for (const auto& footSwitch : definition.footSwitches)

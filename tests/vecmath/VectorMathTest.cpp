@@ -182,7 +182,7 @@ TEST_P (EveryFloat, MatchesTheLibraryBitForBit)
 }
 
 INSTANTIATE_TEST_SUITE_P (VectorMath, EveryFloat, testing::ValuesIn (unaryCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& instance) { return std::string (instance.param.name); });
 
 // Pairs (base, exponent) for powf in blocks the cores take in turn: the engine's compressor and
 // expander (fixed exponents over every float their bases take, also through the entry point with
@@ -348,7 +348,9 @@ TEST (VectorMathGuard, ChoosesAPathThatAgreesWithTheLibrary)
     EXPECT_TRUE (VectorMath::agreesWithLibrary (chosen.path()));
     // The check is fine enough to tell glibc's builds with and without fused multiply-adds apart.
     if (VectorMath::processorRuns (Path::avx2))
+    {
         EXPECT_FALSE (VectorMath::agreesWithLibrary (chosen.path() == Path::avx2 ? Path::sse2 : Path::avx2));
+    }
     EXPECT_TRUE (VectorMath::agreesWithLibrary (Path::library));
     EXPECT_EQ (VectorMath::withPath (Path::library).path(), Path::library);
 }

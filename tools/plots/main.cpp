@@ -39,7 +39,7 @@ void writeDelayData (int mode, const juce::File& file)
 
     for (size_t step = 0; step < delays.front().size(); ++step)
     {
-        out << juce::String ((step + 1) * traceStepFrames / sampleRate, 4);
+        out << juce::String (static_cast<double> ((step + 1) * traceStepFrames) / sampleRate, 4);
         for (const auto& voice : delays)
             out << " " << juce::String (voice[step], 4);
         out << "\n";
