@@ -8,7 +8,6 @@
 namespace
 {
 constexpr int floatBits = 32;
-
 } // namespace
 
 FileRenderer::FileRenderer (RenderOptions renderOptions) : options (std::move (renderOptions))
