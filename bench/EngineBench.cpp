@@ -33,8 +33,8 @@ juce::AudioBuffer<float> makeMusic()
     return source;
 }
 
-/** The engine in a mode (range 0), through the path the machine's check chooses (range 1 = 1) or
-    through the C library one value at a time (0), the fallback on a machine where the check fails. */
+/** The engine in a mode (range 0), its float functions through a path (range 1: 0 one value at
+    a time, 1 four lanes, 2 eight lanes with FMA, the path a processor with AVX2 takes). */
 void processMode (benchmark::State& state)
 {
     const auto mode = static_cast<float> (state.range (0));
@@ -43,9 +43,14 @@ void processMode (benchmark::State& state)
     const auto source = makeMusic();
     juce::AudioBuffer<float> block (2, blockSize);
     HalvaneDSP engine;
-    if (state.range (1) == 0)
-        engine.forceMathsPath (halvane::vecmath::VectorMath::Path::library);
+    const auto path = static_cast<halvane::vecmath::VectorMath::Path> (state.range (1));
+    engine.forceMathsPath (path);
     engine.prepare (sampleRate);
+    if (engine.mathsPath() != path)
+    {
+        state.SkipWithError ("the processor has no such path");
+        return;
+    }
 
     int position = 0;
     for (auto _ : state)
@@ -65,46 +70,15 @@ void processMode (benchmark::State& state)
         benchmark::Counter (frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime_x"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsRate);
 }
-/** The library calls one frame of a mode must make, on arguments of the sizes the engine sees:
-    the floor under the engine's cost. */
-void libraryFloor (benchmark::State& state)
-{
-    const int voices = 2 + 2 * static_cast<int> (state.range (0));
-    const bool drift = state.range (0) == 2;
-    float x = 0.1f;
-
-    for (auto _ : state)
-    {
-        for (int frame = 0; frame < blockSize; ++frame)
-        {
-            x = x < 0.9f ? x + 1e-4f : 0.1f;
-            float sink = std::tanh (x) + std::pow (x + 0.003f, -0.25f) + std::sqrt (x);
-            sink += std::tanh (x * 2.0f) + std::tanh (x * 3.0f);
-            for (int v = 0; v < voices; ++v)
-                sink += std::tanh (0.9f * x + static_cast<float> (v)) +
-                        std::exp (-x * static_cast<float> (v + 1)) +
-                        std::pow (x * 0.01f + 0.0015f, 0.33333334f);
-            if (drift)
-                sink += std::sin (x * 6.2831855f) + std::sin (x * 3.0f);
-            benchmark::DoNotOptimize (sink);
-        }
-    }
-
-    const auto frames = static_cast<double> (state.iterations()) * blockSize;
-    state.counters["ns_per_frame"] =
-        benchmark::Counter (frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-/** The same calls on the same arguments, a block at a time through the engine's vector versions
-    of the library (path 1: four lanes, 2: eight lanes with FMA): the floor once the library's
-    functions run lane by lane. */
+/** The float-function calls one frame of a mode must make, on arguments of the sizes the engine
+    sees, a block at a time through a path (0: one value at a time, 1: four lanes, 2: eight lanes
+    with FMA): the floor under the engine's cost. */
 void vectorFloor (benchmark::State& state)
 {
     using halvane::vecmath::VectorMath;
     const int voices = 2 + 2 * static_cast<int> (state.range (0));
     const bool drift = state.range (0) == 2;
-    const auto maths =
-        VectorMath::withPath (state.range (1) == 2 ? VectorMath::Path::avx2 : VectorMath::Path::sse2);
+    const auto maths = VectorMath::withPath (static_cast<VectorMath::Path> (state.range (1)));
     if (static_cast<int> (maths.path()) != state.range (1))
     {
         state.SkipWithError ("the processor has no such path");
@@ -168,21 +142,14 @@ void vectorFloor (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (libraryFloor)
-    ->Arg (0)
-    ->Arg (1)
-    ->Arg (2)
-    ->ArgName ("mode")
-    ->Unit (benchmark::kMicrosecond)
-    ->MeasureProcessCPUTime();
 BENCHMARK (vectorFloor)
-    ->ArgsProduct ({{0, 1, 2}, {1, 2}})
+    ->ArgsProduct ({{0, 1, 2}, {2, 1, 0}})
     ->ArgNames ({"mode", "path"})
     ->Unit (benchmark::kMicrosecond)
     ->MeasureProcessCPUTime();
 BENCHMARK (processMode)
-    ->ArgsProduct ({{0, 1, 2}, {1, 0}})
-    ->ArgNames ({"mode", "vector"})
+    ->ArgsProduct ({{0, 1, 2}, {2, 1, 0}})
+    ->ArgNames ({"mode", "path"})
     ->Unit (benchmark::kMicrosecond)
     ->MeasureProcessCPUTime();
 

@@ -1,9 +1,9 @@
 #include "engine/BlockConstants.h"
 
 #include "engine/EngineConstants.h"
+#include "engine/vecmath/ScalarMath.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
@@ -20,13 +20,13 @@ BlockConstants BlockConstants::make (const ModeVoicing& voicing, float modeOutpu
     BlockConstants k{};
     k.fs = static_cast<float> (sampleRate);
     k.dt = 1.0f / k.fs;
-    k.emphasisCoeff = 1.0f - std::exp (-emphasisCornerRadians / k.fs);
+    k.emphasisCoeff = 1.0f - halvane::vecmath::scalar::exp (-emphasisCornerRadians / k.fs);
     k.oneMinusEmphasis = 1.0f - k.emphasisCoeff;
     k.deemphasisDivisor = 1.0f - k.emphasisCoeff / 3.0f;
-    k.envelopeCoeff = 1.0f - std::exp (-1.0f / (k.fs * envelopeSeconds));
+    k.envelopeCoeff = 1.0f - halvane::vecmath::scalar::exp (-1.0f / (k.fs * envelopeSeconds));
     k.bandLimitHz = bandLimitFraction * k.fs;
-    k.toneCoeff =
-        1.0f - std::exp (std::min (k.bandLimitHz, voicing.toneCutoffHz) * -EngineConstants::twoPi / k.fs);
+    k.toneCoeff = 1.0f - halvane::vecmath::scalar::exp (std::min (k.bandLimitHz, voicing.toneCutoffHz) *
+                                                        -EngineConstants::twoPi / k.fs);
     k.halfVoiceCount = static_cast<float> (voicing.voiceCount) * 0.5f;
     k.outputGainBase = modeOutputGain * outputGainScale;
     k.driftStepA = driftRateAHz / k.fs;
@@ -36,8 +36,8 @@ BlockConstants BlockConstants::make (const ModeVoicing& voicing, float modeOutpu
     for (size_t v = 0; v < static_cast<size_t> (voicing.voiceCount); ++v)
     {
         const float theta = (voicing.pan[v] + 1.0f) * EngineConstants::quarterPi;
-        k.panLeft[v] = std::cos (theta);
-        k.panRight[v] = std::sin (theta);
+        k.panLeft[v] = halvane::vecmath::scalar::cos (theta);
+        k.panRight[v] = halvane::vecmath::scalar::sin (theta);
         k.rateRatio[v] = voicing.rateRatio[v];
     }
 

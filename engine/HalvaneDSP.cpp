@@ -14,8 +14,8 @@
 void HalvaneDSP::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    // The check behind forThisMachine runs once per process and allocates: here, never on the
-    // audio thread.
+    // The processor's features are read once per process (a static's first initialisation takes a
+    // lock): here, never on the audio thread.
     maths = forcedMathsPath.has_value() ? halvane::vecmath::VectorMath::withPath (*forcedMathsPath)
                                         : halvane::vecmath::VectorMath::forThisMachine();
     line.prepare (sampleRate);
@@ -100,5 +100,5 @@ void HalvaneDSP::processChunk (const ModeVoicing& voicing, const BlockConstants&
         }
     }
 
-    output.mix (knobs.mix.data(), wet, left, right, length);
+    output.mix (maths, knobs.mix.data(), wet, left, right, length);
 }

@@ -19,9 +19,9 @@
     with emphasis filters, their sum a saturating core and a tone low-pass, and the result is
     mixed with the dry signal at equal power.
 
-    Everything is single precision, evaluated in the order written, so the same input gives the
-    same samples on every build that links the same C library; another library may round its
-    float functions (tanhf, powf, expf, sinf) differently in the last bit. */
+    Everything is single precision, evaluated in the order written, with the engine's own float
+    functions (vecmath/), so the same input gives the same samples on every x86-64 processor and
+    operating system. */
 class HalvaneDSP : public PedalDSP
 {
 public:
@@ -70,11 +70,11 @@ public:
         delays. */
     const ModulationModel& modulation() const noexcept { return modulationModel; }
 
-    /** From the next prepare on, the library's float functions run through `path` instead of the
-        path the machine's check chooses (tests compare the paths' output). */
+    /** From the next prepare on, the float functions run through `path` instead of the widest path
+        the processor runs (tests and benchmarks compare the paths). */
     void forceMathsPath (halvane::vecmath::VectorMath::Path path) noexcept { forcedMathsPath = path; }
 
-    /** The path the stages compute the library's float functions with, chosen at prepare. */
+    /** The path the stages compute the float functions with, chosen at prepare. */
     halvane::vecmath::VectorMath::Path mathsPath() const noexcept { return maths.path(); }
 
 private:
@@ -84,7 +84,7 @@ private:
     double sampleRate = 44100.0;
     std::optional<halvane::vecmath::VectorMath::Path> forcedMathsPath;
     halvane::vecmath::VectorMath maths =
-        halvane::vecmath::VectorMath::withPath (halvane::vecmath::VectorMath::Path::library);
+        halvane::vecmath::VectorMath::withPath (halvane::vecmath::VectorMath::Path::scalar);
     ParameterIntake parameters;
     ModulationModel modulationModel;
     DelayLine line;

@@ -1,6 +1,7 @@
 #include "engine/ModulationModel.h"
 
 #include "engine/EngineConstants.h"
+#include "engine/vecmath/ScalarMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,8 +82,8 @@ void ModulationModel::selectMode (const ModeVoicing& voicing, int newMode) noexc
 
     for (size_t v = 0; v < static_cast<size_t> (voicing.voiceCount); ++v)
     {
-        position[v] = std::sin (voicing.startPhase[v] * twoPi);
-        velocity[v] = std::cos (voicing.startPhase[v] * twoPi);
+        position[v] = halvane::vecmath::scalar::sin (voicing.startPhase[v] * twoPi);
+        velocity[v] = halvane::vecmath::scalar::cos (voicing.startPhase[v] * twoPi);
     }
     mode = newMode;
 }

@@ -1,6 +1,7 @@
 #include "engine/OutputCore.h"
 
 #include "engine/EngineConstants.h"
+#include "engine/vecmath/ScalarMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +51,7 @@ void OutputCore::prepare() noexcept
 
 float OutputCore::langevin (float z) noexcept
 {
-    return langevinGivenTanh (z, needsTanh (z) ? std::tanh (std::abs (z)) : 0.0f);
+    return langevinGivenTanh (z, needsTanh (z) ? halvane::vecmath::scalar::tanh (std::abs (z)) : 0.0f);
 }
 
 float OutputCore::saturateCore (float field, float softness) noexcept
@@ -117,11 +118,12 @@ void OutputCore::run (const BlockConstants& k, const halvane::vecmath::VectorMat
     wetAverage = wet.feedback[to - 1];
 }
 
-void OutputCore::mix (const float* mixValues, const Wet& wet, float* left, float* right, int length) noexcept
+void OutputCore::mix (const halvane::vecmath::VectorMath& maths, const float* mixValues, const Wet& wet,
+                      float* left, float* right, int length) noexcept
 {
     for (int i = 0; i < length; ++i)
     {
-        updateMixGains (mixValues[i]);
+        updateMixGains (maths, mixValues[i]);
 
         const float dryLeft = left[i];
         if (right != nullptr)
@@ -136,13 +138,13 @@ void OutputCore::mix (const float* mixValues, const Wet& wet, float* left, float
     }
 }
 
-void OutputCore::updateMixGains (float mixValue) noexcept
+void OutputCore::updateMixGains (const halvane::vecmath::VectorMath& maths, float mixValue) noexcept
 {
     if (mixValue == cachedMix)
         return;
 
     cachedMix = mixValue;
     const float phi = mixValue * EngineConstants::halfPi;
-    dryGain = std::cos (phi);
-    wetGain = std::sin (phi);
+    dryGain = maths.cos (phi);
+    wetGain = maths.sin (phi);
 }

@@ -26,7 +26,8 @@ public:
               const float* flux, int from, int to, Wet& wet) noexcept;
 
     /** Mixes the chunk's wet signal into the dry buffer in place; right is null for a mono buffer. */
-    void mix (const float* mixValues, const Wet& wet, float* left, float* right, int length) noexcept;
+    void mix (const halvane::vecmath::VectorMath& maths, const float* mixValues, const Wet& wet, float* left,
+              float* right, int length) noexcept;
 
     /** The Langevin function L(z) = coth z - 1/z, with its series near 0. */
     static float langevin (float z) noexcept;
@@ -36,7 +37,7 @@ public:
     static float saturateCore (float field, float softness) noexcept;
 
 private:
-    void updateMixGains (float mixValue) noexcept;
+    void updateMixGains (const halvane::vecmath::VectorMath& maths, float mixValue) noexcept;
 
     float coreLeft = 0.0f;
     float coreRight = 0.0f;

@@ -2,8 +2,7 @@
 
 #include "LaneLoop.h"
 #include "LibmConstants.h"
-
-#include <cmath>
+#include "ScalarKernels.h"
 
 namespace halvane::vecmath
 {
@@ -25,9 +24,9 @@ typename P::D exp2FromReduced (typename P::L kBits, typename P::D r, const doubl
 }
 
 // expf as glibc computes it: x / ln2 = (k + r) / 32 rounded to the nearest k through the
-// 1.5 * 2^52 adder, then the table and a cubic in r. Where the processor has FMA, glibc's
-// compiler fused the multiply-adds of the reduction and the polynomial; the pack's mulAdd does
-// the same or not. |x| >= 88 and NaN go to the library.
+// 1.5 * 2^52 adder, then the table and a cubic in r, with the multiply-adds of the reduction and
+// the polynomial fused as in its build for processors with FMA. |x| >= 88 and NaN go to the
+// scalar kernel.
 template <class P>
 typename P::D expHalf (typename P::D xd)
 {
@@ -41,16 +40,16 @@ typename P::D expHalf (typename P::D xd)
 }
 
 template <class P>
-typename P::F expPack (typename P::F x, int& libraryLanes)
+typename P::F expPack (typename P::F x, int& scalarLanes)
 {
     const auto abstop = P::andInt (P::template shiftRight<20> (P::bits (x)), P::splatInt (0x7ff));
-    libraryLanes = P::laneMask (above<P> (abstop, 0x42a));
+    scalarLanes = P::laneMask (above<P> (abstop, 0x42a));
     return P::fromHalves (expHalf<P> (P::lowHalf (x)), expHalf<P> (P::highHalf (x)));
 }
 
 template <class P>
 void expArray (const float* in, float* out, int n)
 {
-    forEachPack<P> (in, out, n, expPack<P>, [] (float v) { return std::exp (v); });
+    forEachPack<P> (in, out, n, expPack<P>, ScalarKernels<typename P::ScalarFma>::exp);
 }
 } // namespace halvane::vecmath

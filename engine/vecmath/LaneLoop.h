@@ -5,8 +5,8 @@
 
 namespace halvane::vecmath
 {
-// Runs `block` over full packs of `in` and the C library's `scalar` over the tail and over every
-// lane `block` leaves to it (the bits of its returned lane mask). Works in place.
+// Runs `block` over full packs of `in` and `scalar` over the tail and over every lane `block`
+// leaves to it (the bits of its returned lane mask). Works in place.
 template <class P, class Block, class Scalar>
 inline void forEachPack (const float* in, float* out, int n, Block block, Scalar scalar)
 {
@@ -14,9 +14,9 @@ inline void forEachPack (const float* in, float* out, int n, Block block, Scalar
     for (; i + P::lanes <= n; i += P::lanes)
     {
         const auto x = P::load (in + i);
-        int libraryLanes = 0;
-        const auto y = block (x, libraryLanes);
-        if (libraryLanes == 0)
+        int scalarLanes = 0;
+        const auto y = block (x, scalarLanes);
+        if (scalarLanes == 0)
         {
             P::store (out + i, y);
             continue;
@@ -25,7 +25,7 @@ inline void forEachPack (const float* in, float* out, int n, Block block, Scalar
         P::store (lanes, x);
         P::store (out + i, y);
         for (int j = 0; j < P::lanes; ++j)
-            if ((libraryLanes >> j) & 1)
+            if ((scalarLanes >> j) & 1)
                 out[i + j] = scalar (lanes[j]);
     }
     for (; i < n; ++i)

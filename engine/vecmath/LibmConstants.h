@@ -58,6 +58,16 @@ inline constexpr double log2LogC[1 << log2TableBits] = {
 inline constexpr double log2Poly[5] = {0x1.27616c9496e0bp-2, -0x1.71969a075c67ap-2, 0x1.ec70a6ca7baddp-2,
                                        -0x1.7154748bef6c8p-1, 0x1.71547652ab82bp0};
 
+// sinf and cosf from 120 up: 4/pi in 192 bits, entry i holding bits 8i to 8i + 31 (so that a
+// 96-bit window at any byte offset is three aligned words), and 2 pi / 2^64 to scale the
+// reduced fixed-point remainder back.
+inline constexpr uint32_t fourOverPiBits[24] = {
+    0xa2,       0xa2f9,     0xa2f983,   0xa2f9836e, 0xf9836e4e, 0x836e4e44, 0x6e4e4415, 0x4e441529,
+    0x441529fc, 0x1529fc27, 0x29fc2757, 0xfc2757d1, 0x2757d1f5, 0x57d1f534, 0xd1f534dd, 0xf534ddc0,
+    0x34ddc0db, 0xddc0db62, 0xc0db6295, 0xdb629599, 0x6295993c, 0x95993c43, 0x993c4390, 0x3c439041,
+};
+constexpr double twoPiOver2To64 = 0x1.921FB54442D18p-62;
+
 // sinf: quadrant count scaled by 2^24, pi/2, and the cosine and sine polynomials on [-pi/4, pi/4].
 constexpr double halfPiInverseScaled = 0x1.45F306DC9C883p+23;
 constexpr double halfPi = 0x1.921FB54442D18p0;

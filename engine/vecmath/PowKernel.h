@@ -2,8 +2,6 @@
 
 #include "ExpKernel.h"
 
-#include <cmath>
-
 namespace halvane::vecmath
 {
 // log2(x) * y as glibc's powf computes it in double: x = 2^k z with z near one of 16 centres c,
@@ -52,9 +50,9 @@ typename P::D powHalf (typename P::D ylogx)
 
 // powf for a positive normal x and a finite non-zero y whose power neither overflows nor
 // underflows; every other lane (zero, subnormal, negative, infinite or NaN x; zero, infinite or
-// NaN y; |y log2 x| >= 126) goes to the library.
+// NaN y; |y log2 x| >= 126) goes to the scalar kernel.
 template <class P>
-typename P::F powPack (typename P::F x, typename P::F y, int& libraryLanes)
+typename P::F powPack (typename P::F x, typename P::F y, int& scalarLanes)
 {
     const auto ix = P::bits (x);
     const auto ay = P::andInt (P::bits (y), P::splatInt (0x7fffffff));
@@ -63,8 +61,8 @@ typename P::F powPack (typename P::F x, typename P::F y, int& libraryLanes)
     const auto limit = P::splatDouble (126.0);
     const auto low = yLog2x<P> (x, y, false);
     const auto high = yLog2x<P> (x, y, true);
-    libraryLanes = P::laneMask (P::orInt (xOutside, yOutside)) | P::atLeast (P::absolute (low), limit) |
-                   (P::atLeast (P::absolute (high), limit) << (P::lanes / 2));
+    scalarLanes = P::laneMask (P::orInt (xOutside, yOutside)) | P::atLeast (P::absolute (low), limit) |
+                  (P::atLeast (P::absolute (high), limit) << (P::lanes / 2));
     return P::fromHalves (powHalf<P> (low), powHalf<P> (high));
 }
 
@@ -76,21 +74,21 @@ void powArray (const float* base, const float* exponent, float* out, int n)
     {
         const auto x = P::load (base + i);
         const auto y = P::load (exponent + i);
-        int libraryLanes = 0;
-        const auto result = powPack<P> (x, y, libraryLanes);
+        int scalarLanes = 0;
+        const auto result = powPack<P> (x, y, scalarLanes);
         alignas (32) float xs[P::lanes], ys[P::lanes];
-        if (libraryLanes != 0)
+        if (scalarLanes != 0)
         {
             P::store (xs, x);
             P::store (ys, y);
         }
         P::store (out + i, result);
         for (int j = 0; j < P::lanes; ++j)
-            if ((libraryLanes >> j) & 1)
-                out[i + j] = std::pow (xs[j], ys[j]);
+            if ((scalarLanes >> j) & 1)
+                out[i + j] = ScalarKernels<typename P::ScalarFma>::pow (xs[j], ys[j]);
     }
     for (; i < n; ++i)
-        out[i] = std::pow (base[i], exponent[i]);
+        out[i] = ScalarKernels<typename P::ScalarFma>::pow (base[i], exponent[i]);
 }
 
 template <class P>
@@ -98,7 +96,7 @@ void powArray (const float* base, float exponent, float* out, int n)
 {
     const auto y = P::splat (exponent);
     forEachPack<P> (
-        base, out, n, [y] (typename P::F x, int& libraryLanes) { return powPack<P> (x, y, libraryLanes); },
-        [exponent] (float v) { return std::pow (v, exponent); });
+        base, out, n, [y] (typename P::F x, int& scalarLanes) { return powPack<P> (x, y, scalarLanes); },
+        [exponent] (float v) { return ScalarKernels<typename P::ScalarFma>::pow (v, exponent); });
 }
 } // namespace halvane::vecmath

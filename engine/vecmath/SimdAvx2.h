@@ -6,11 +6,20 @@
 
 namespace halvane::vecmath
 {
-// Eight float lanes, worked in two halves of four double lanes. The multiply-add is fused, as
-// the C library's variants for processors with FMA are compiled.
+// The processor's own fused multiply-add, for the scalar kernels of this instruction set.
+struct HardwareFma
+{
+    static double mulAdd (double a, double b, double c)
+    {
+        return _mm_cvtsd_f64 (_mm_fmadd_sd (_mm_set_sd (a), _mm_set_sd (b), _mm_set_sd (c)));
+    }
+};
+
+// Eight float lanes, worked in two halves of four double lanes, with fused multiply-adds.
 struct Avx2
 {
     static constexpr int lanes = 8;
+    using ScalarFma = HardwareFma; // for the lanes the pack leaves to the scalar kernels
     using F = __m256;
     using I = __m256i;
     using D = __m256d;

@@ -1,20 +1,79 @@
 #pragma once
 
+#include "EmulatedFma.h"
+
 #include <cstdint>
 #include <emmintrin.h>
 
 namespace halvane::vecmath
 {
-// Four float lanes, worked in two halves of two double lanes. The multiply-add is two roundings,
-// as the C library's functions compute it on processors without fused multiply-add.
+// EmulatedFma (EmulatedFma.h), two double lanes at a time.
+struct EmulatedFmaSse2
+{
+    static __m128d mulAdd (__m128d a, __m128d b, __m128d c)
+    {
+        __m128d productHigh, productLow;
+        exactProduct (a, b, productHigh, productLow);
+        __m128d sumHigh, sumLow;
+        exactSum (c, productHigh, sumHigh, sumLow);
+        const __m128d result = _mm_add_pd (sumHigh, sumRoundedToOdd (sumLow, productLow));
+        const __m128d zero = _mm_cmpeq_pd (result, _mm_setzero_pd());
+        return _mm_or_pd (_mm_andnot_pd (zero, result), _mm_and_pd (zero, _mm_add_pd (_mm_mul_pd (a, b), c)));
+    }
+
+private:
+    static void halves (__m128d a, __m128d& high, __m128d& low)
+    {
+        const __m128d t = _mm_mul_pd (_mm_set1_pd (134217729.0), a);
+        high = _mm_sub_pd (t, _mm_sub_pd (t, a));
+        low = _mm_sub_pd (a, high);
+    }
+
+    static void exactProduct (__m128d a, __m128d b, __m128d& high, __m128d& low)
+    {
+        high = _mm_mul_pd (a, b);
+        __m128d aHigh, aLow, bHigh, bLow;
+        halves (a, aHigh, aLow);
+        halves (b, bHigh, bLow);
+        low = _mm_sub_pd (_mm_mul_pd (aHigh, bHigh), high);
+        low = _mm_add_pd (low, _mm_mul_pd (aHigh, bLow));
+        low = _mm_add_pd (low, _mm_mul_pd (aLow, bHigh));
+        low = _mm_add_pd (low, _mm_mul_pd (aLow, bLow));
+    }
+
+    static void exactSum (__m128d a, __m128d b, __m128d& high, __m128d& low)
+    {
+        high = _mm_add_pd (a, b);
+        const __m128d bPart = _mm_sub_pd (high, a);
+        low = _mm_add_pd (_mm_sub_pd (a, _mm_sub_pd (high, bPart)), _mm_sub_pd (b, bPart));
+    }
+
+    static __m128d sumRoundedToOdd (__m128d a, __m128d b)
+    {
+        __m128d sum, error;
+        exactSum (a, b, sum, error);
+        const __m128d zero = _mm_setzero_pd();
+        const __m128i inexact = _mm_castpd_si128 (_mm_cmpneq_pd (error, zero));
+        // +-1.0 with the sign of error * sum, so that a compare gives a whole-lane mask.
+        const __m128d signs =
+            _mm_or_pd (_mm_and_pd (_mm_xor_pd (error, sum), _mm_set1_pd (-0.0)), _mm_set1_pd (1.0));
+        const __m128i towardsZero = _mm_and_si128 (_mm_castpd_si128 (_mm_cmplt_pd (signs, zero)), inexact);
+        __m128i bits = _mm_add_epi64 (_mm_castpd_si128 (sum), towardsZero); // adds -1 where set
+        bits = _mm_or_si128 (bits, _mm_and_si128 (inexact, _mm_set1_epi64x (1)));
+        return _mm_castsi128_pd (bits);
+    }
+};
+// Four float lanes, worked in two halves of two double lanes. The multiply-add is fused, emulated
+// exactly, so that the lanes give the bits of the AVX2 pack and the scalar kernels.
 struct Sse2
 {
     static constexpr int lanes = 4;
-    using F = __m128;  // float lanes
-    using I = __m128i; // 32-bit integer lanes, one per float lane
-    using D = __m128d; // double lanes: one half of the float lanes
-    using L = __m128i; // 64-bit integer lanes, one per double lane
-    using H = __m128i; // 32-bit integers of one half, in the low lanes
+    using ScalarFma = EmulatedFma; // for the lanes the pack leaves to the scalar kernels
+    using F = __m128;              // float lanes
+    using I = __m128i;             // 32-bit integer lanes, one per float lane
+    using D = __m128d;             // double lanes: one half of the float lanes
+    using L = __m128i;             // 64-bit integer lanes, one per double lane
+    using H = __m128i;             // 32-bit integers of one half, in the low lanes
 
     static F load (const float* p) { return _mm_loadu_ps (p); }
     static void store (float* p, F x) { _mm_storeu_ps (p, x); }
@@ -66,9 +125,15 @@ struct Sse2
     static D add (D a, D b) { return _mm_add_pd (a, b); }
     static D sub (D a, D b) { return _mm_sub_pd (a, b); }
     static D mul (D a, D b) { return _mm_mul_pd (a, b); }
-    static D mulAdd (D a, D b, D c) { return _mm_add_pd (_mm_mul_pd (a, b), c); }
-    static D negMulAdd (D a, D b, D c) { return _mm_sub_pd (c, _mm_mul_pd (a, b)); }
-    static D mulSub (D a, D b, D c) { return _mm_sub_pd (_mm_mul_pd (a, b), c); }
+    static D mulAdd (D a, D b, D c) { return EmulatedFmaSse2::mulAdd (a, b, c); }
+    static D negMulAdd (D a, D b, D c)
+    {
+        return EmulatedFmaSse2::mulAdd (_mm_xor_pd (a, _mm_set1_pd (-0.0)), b, c);
+    }
+    static D mulSub (D a, D b, D c)
+    {
+        return EmulatedFmaSse2::mulAdd (a, b, _mm_xor_pd (c, _mm_set1_pd (-0.0)));
+    }
     static D absolute (D x) { return _mm_andnot_pd (_mm_set1_pd (-0.0), x); }
     static D flipSign (D x, L mask)
     {

@@ -2,17 +2,16 @@
 
 #include "LaneLoop.h"
 #include "LibmConstants.h"
-
-#include <cmath>
+#include "ScalarKernels.h"
 
 namespace halvane::vecmath
 {
 // sinf as glibc computes it for |x| < 120, in double: n = round(2x / pi) from the scaled product
-// truncated with a bias of half a quadrant, x - n pi/2 (one fused multiply-add where the
-// processor has FMA), then the sine polynomial of the signed remainder in even quadrants and the
+// truncated with a bias of half a quadrant, x - n pi/2 (one fused multiply-add, as in its build
+// for processors with FMA), then the sine polynomial of the signed remainder in even quadrants and the
 // cosine polynomial, negated in quadrants 2 and 3, in odd ones. Below pi/4 this is the same
 // arithmetic as glibc's own small-argument path, with n = 0. |x| < 2^-12 returns x; larger
-// arguments, infinities and NaN go to the library.
+// arguments, infinities and NaN go to the scalar kernel.
 template <class P>
 typename P::D sinHalf (typename P::D x)
 {
@@ -42,10 +41,10 @@ typename P::D sinHalf (typename P::D x)
 }
 
 template <class P>
-typename P::F sinPack (typename P::F x, int& libraryLanes)
+typename P::F sinPack (typename P::F x, int& scalarLanes)
 {
     const auto abstop = P::andInt (P::template shiftRight<20> (P::bits (x)), P::splatInt (0x7ff));
-    libraryLanes = P::laneMask (above<P> (abstop, 0x42e));
+    scalarLanes = P::laneMask (above<P> (abstop, 0x42e));
     const auto y = P::fromHalves (sinHalf<P> (P::lowHalf (x)), sinHalf<P> (P::highHalf (x)));
     return P::select (below<P> (abstop, 0x398), x, y);
 }
@@ -53,6 +52,6 @@ typename P::F sinPack (typename P::F x, int& libraryLanes)
 template <class P>
 void sinArray (const float* in, float* out, int n)
 {
-    forEachPack<P> (in, out, n, sinPack<P>, [] (float v) { return std::sin (v); });
+    forEachPack<P> (in, out, n, sinPack<P>, ScalarKernels<typename P::ScalarFma>::sin);
 }
 } // namespace halvane::vecmath

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "LaneLoop.h"
-
-#include <cmath>
+#include "ScalarKernels.h"
 
 namespace halvane::vecmath
 {
@@ -11,9 +10,9 @@ namespace halvane::vecmath
 // below; expm1f reduces its argument by k ln2 (split in a high and a low part), evaluates a
 // rational approximation and puts k back into the exponent. Every branch of expm1f that these
 // arguments can reach is computed in every lane and the lane's own is kept. Infinities and NaN
-// are left to the library.
+// are left to the scalar kernel.
 template <class P>
-typename P::F tanhPack (typename P::F x, int& libraryLanes)
+typename P::F tanhPack (typename P::F x, int& scalarLanes)
 {
     using F = typename P::F;
     using I = typename P::I;
@@ -22,7 +21,7 @@ typename P::F tanhPack (typename P::F x, int& libraryLanes)
 
     const I signBits = P::andInt (P::bits (x), i (INT32_MIN));
     const I ix = P::andInt (P::bits (x), i (0x7fffffff));
-    libraryLanes = P::laneMask (above<P> (ix, 0x7f7fffff));
+    scalarLanes = P::laneMask (above<P> (ix, 0x7f7fffff));
 
     const I atLeastOne = above<P> (ix, 0x3f7fffff);
     const F twiceAbs = P::add (P::asFloat (ix), P::asFloat (ix));
@@ -84,6 +83,6 @@ typename P::F tanhPack (typename P::F x, int& libraryLanes)
 template <class P>
 void tanhArray (const float* in, float* out, int n)
 {
-    forEachPack<P> (in, out, n, tanhPack<P>, [] (float v) { return std::tanh (v); });
+    forEachPack<P> (in, out, n, tanhPack<P>, ScalarKernels<typename P::ScalarFma>::tanh);
 }
 } // namespace halvane::vecmath

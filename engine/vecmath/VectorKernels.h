@@ -1,7 +1,8 @@
 #pragma once
 
-// The array entry points of each instruction set's kernels (VectorKernelsSse2.cpp,
-// VectorKernelsAvx2.cpp). Callers go through VectorMath, which checks them first.
+// The entry points of each instruction set's kernels (VectorKernelsScalar.cpp,
+// VectorKernelsSse2.cpp, VectorKernelsAvx2.cpp). All give the same floats for every input;
+// callers go through VectorMath, which picks the widest the processor runs.
 namespace halvane::vecmath
 {
 struct KernelSet
@@ -11,9 +12,16 @@ struct KernelSet
     void (*sin) (const float* in, float* out, int n);
     void (*pow) (const float* base, float exponent, float* out, int n);
     void (*powArrays) (const float* base, const float* exponent, float* out, int n);
+
+    // One value at a time, with this instruction set's multiply-add.
+    float (*tanhOne) (float x);
+    float (*expOne) (float x);
+    float (*sinOne) (float x);
+    float (*cosOne) (float x);
+    float (*powOne) (float base, float exponent);
 };
 
-KernelSet libraryKernels();
+KernelSet scalarKernels();
 #if defined(__x86_64__) || defined(_M_X64)
 KernelSet sse2Kernels();
 KernelSet avx2Kernels();

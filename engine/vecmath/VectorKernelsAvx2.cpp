@@ -5,6 +5,7 @@
 
 #include "ExpKernel.h"
 #include "PowKernel.h"
+#include "ScalarKernels.h"
 #include "SinKernel.h"
 #include "TanhKernel.h"
 
@@ -12,7 +13,9 @@ namespace halvane::vecmath
 {
 KernelSet avx2Kernels()
 {
-    return {tanhArray<Avx2>, expArray<Avx2>, sinArray<Avx2>, powArray<Avx2>, powArray<Avx2>};
+    using Kernels = ScalarKernels<Avx2::ScalarFma>;
+    return {tanhArray<Avx2>, expArray<Avx2>, sinArray<Avx2>, powArray<Avx2>, powArray<Avx2>,
+            Kernels::tanh,   Kernels::exp,   Kernels::sin,   Kernels::cos,   Kernels::pow};
 }
 } // namespace halvane::vecmath
 #endif

@@ -5,6 +5,7 @@
 
 #include "ExpKernel.h"
 #include "PowKernel.h"
+#include "ScalarKernels.h"
 #include "SinKernel.h"
 #include "TanhKernel.h"
 
@@ -12,7 +13,9 @@ namespace halvane::vecmath
 {
 KernelSet sse2Kernels()
 {
-    return {tanhArray<Sse2>, expArray<Sse2>, sinArray<Sse2>, powArray<Sse2>, powArray<Sse2>};
+    using Kernels = ScalarKernels<Sse2::ScalarFma>;
+    return {tanhArray<Sse2>, expArray<Sse2>, sinArray<Sse2>, powArray<Sse2>, powArray<Sse2>,
+            Kernels::tanh,   Kernels::exp,   Kernels::sin,   Kernels::cos,   Kernels::pow};
 }
 } // namespace halvane::vecmath
 #endif

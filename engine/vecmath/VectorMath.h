@@ -4,30 +4,27 @@
 
 namespace halvane::vecmath
 {
-// The C library's tanhf, expf, sinf and powf over arrays, several lanes at a time where the
-// engine's vector versions give exactly the library's floats on this machine, one value at a
-// time through the library otherwise. Copies are cheap; the entry points allocate nothing and take
-// no lock, so they may run on the audio thread.
+// The engine's own tanhf, expf, sinf, cosf and powf, over arrays and one value at a time. Every
+// path gives the same floats for every input on every processor and system (those of glibc 2.36
+// built for processors with FMA, the reference the engine's sound was defined with); the paths
+// differ only in speed. Copies are cheap; the entry points allocate nothing and take no lock, so
+// they may run on the audio thread.
 class VectorMath
 {
 public:
     enum class Path
     {
-        library, // the C library, one value at a time
-        sse2,    // four lanes, multiply-adds in two roundings
-        avx2     // eight lanes, fused multiply-adds
+        scalar, // one value at a time, multiply-adds emulated
+        sse2,   // four lanes, multiply-adds emulated
+        avx2    // eight lanes, the processor's fused multiply-adds
     };
 
-    // The widest path that the processor runs and whose results agree with the C library on
-    // every input of the check; the library if none does. Decided once per process.
+    // The widest path the processor runs. Decided once per process.
     static VectorMath forThisMachine();
 
-    // The given path unchecked (for tests and benchmarks); the library where the processor
+    // The given path (for tests and benchmarks); the widest one below it where the processor
     // cannot run it.
     static VectorMath withPath (Path path);
-
-    // True where every function of `path` returns the C library's floats on the check's inputs.
-    static bool agreesWithLibrary (Path path);
 
     static bool processorRuns (Path path);
 
@@ -44,6 +41,12 @@ public:
     {
         kernels.powArrays (base, exponent, out, n);
     }
+
+    float tanh (float x) const noexcept { return kernels.tanhOne (x); }
+    float exp (float x) const noexcept { return kernels.expOne (x); }
+    float sin (float x) const noexcept { return kernels.sinOne (x); }
+    float cos (float x) const noexcept { return kernels.cosOne (x); }
+    float pow (float base, float exponent) const noexcept { return kernels.powOne (base, exponent); }
 
 private:
     VectorMath (Path path, KernelSet set) : chosen (path), kernels (set) {}

@@ -85,20 +85,26 @@ class MathsPath : public ::testing::TestWithParam<int>
 {
 };
 
-// The path the machine's check picks must sound exactly like the C library called one value at
-// a time, the engine's fallback wherever the check fails.
-TEST_P (MathsPath, ChosenPathSoundsLikeTheLibraryFallback)
+// Every path of the float functions, from one value at a time to eight lanes, must give the same
+// sound, and the engine must pick the widest the processor runs.
+TEST_P (MathsPath, EveryPathSoundsTheSame)
 {
     const int mode = GetParam();
     HalvaneDSP probe;
     probe.prepare (48000.0);
-#if (defined(__x86_64__) || defined(_M_X64)) && defined(__GLIBC__)
-    ASSERT_NE (probe.mathsPath(), VectorMath::Path::library) << "the vector functions would go untested";
+#if defined(__x86_64__) || defined(_M_X64)
+    const auto widest =
+        VectorMath::processorRuns (VectorMath::Path::avx2) ? VectorMath::Path::avx2 : VectorMath::Path::sse2;
+    EXPECT_EQ (probe.mathsPath(), widest);
 #endif
     const auto chosen = renderMoves (mode, std::nullopt);
-    const auto library = renderMoves (mode, VectorMath::Path::library);
-    EXPECT_TRUE (bitIdentical (chosen, library));
     EXPECT_GT (chosen.getMagnitude (0, chosen.getNumSamples()), 0.1f);
+    for (const auto path : {VectorMath::Path::scalar, VectorMath::Path::sse2, VectorMath::Path::avx2})
+        if (VectorMath::processorRuns (path))
+        {
+            EXPECT_TRUE (bitIdentical (chosen, renderMoves (mode, path)))
+                << "path " << static_cast<int> (path);
+        }
 }
 
 std::string modeName (const ::testing::TestParamInfo<int>& info)

@@ -1,9 +1,8 @@
 // Plays sound through the built module as a host does (raw VST3 interfaces, parameters at block
-// starts) and compares what comes out with the sound prints of the Linux build in
-// tests/data/bundle-sound.txt: the Linux module must match them to print precision, a module
-// built for another system within HALVANE_SOUND_TOLERANCE_DB, since each system's C library
-// computes the float functions the engine uses to its own last bit. Also the component's state
-// and the module's unloading, which hosts rely on everywhere.
+// starts) and compares what comes out with the Linux build's in tests/data/bundle-sound.txt: the
+// same samples bit for bit (a digest of them) on every system, since the engine computes its float
+// functions itself, and a sound print that says by how much a differing build is off. Also the
+// component's state and the module's unloading, which hosts rely on everywhere.
 //
 // HALVANE_WRITE_SOUND_PRINTS=1 writes the table from this build instead of checking it.
 
@@ -17,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <map>
@@ -51,26 +51,45 @@ void PrintTo (const SoundCase& soundCase, std::ostream* out)
     *out << nameOf (soundCase);
 }
 
+// sin(2 pi turns) for turns in [0, 1) by its Taylor series about the nearest zero (a whole or
+// half turn), in additions and multiplications only, so that the test signal has the same bits on
+// every system whatever its C library's sin.
+double sineOfTurns (double turns)
+{
+    constexpr double twoPi = 6.283185307179586;
+    const double nearestHalf = turns < 0.25 ? 0.0 : turns < 0.75 ? 0.5 : 1.0;
+    const double x = (turns - nearestHalf) * twoPi; // within a quarter turn of a zero
+    const double x2 = x * x;
+    // x - x^3/3! + x^5/5! - ... + x^13/13!, off by under 1e-9
+    double sum = 1.0 / 6227020800.0;
+    for (const double odd : {-1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0, 1.0})
+        sum = sum * x2 + odd;
+    const double value = sum * x;
+    return nearestHalf == 0.5 ? -value : value;
+}
+
 // A second and a half of three partials over a little noise, a different mix on each side, so
 // that the chorus has harmonics and a noise floor to move and the two sides differ.
 std::vector<std::vector<float>> testSignal (int numChannels)
 {
     constexpr int numFrames = 72000;
-    const double pi = std::acos (-1.0);
     std::vector<std::vector<float>> channels (static_cast<size_t> (numChannels),
                                               std::vector<float> (numFrames));
     uint32_t noise = 12345;
+    const auto partial = [] (double hz, int i, double offsetTurns)
+    {
+        const double turns = hz * i / BundleInstance::sampleRate + offsetTurns;
+        return sineOfTurns (turns - static_cast<double> (static_cast<int64_t> (turns)));
+    };
 
     for (int c = 0; c < numChannels; ++c)
     {
         for (int i = 0; i < numFrames; ++i)
         {
-            const double t = i / BundleInstance::sampleRate;
             noise = noise * 1664525u + 1013904223u;
             const double white = (static_cast<double> (noise >> 8) / 16777216.0) * 2.0 - 1.0;
-            const double tone = 0.25 * std::sin (2.0 * pi * 220.0 * t) +
-                                0.15 * std::sin (2.0 * pi * 554.37 * t + c) +
-                                0.1 * std::sin (2.0 * pi * 1318.5 * t);
+            const double tone = 0.25 * partial (220.0, i, 0.0) + 0.15 * partial (554.37, i, 0.159 * c) +
+                                0.1 * partial (1318.5, i, 0.0);
             channels[static_cast<size_t> (c)][static_cast<size_t> (i)] =
                 static_cast<float> ((c == 0 ? 1.0 : 0.9) * tone + 0.02 * white);
         }
@@ -79,7 +98,30 @@ std::vector<std::vector<float>> testSignal (int numChannels)
     return channels;
 }
 
-using PrintTable = std::map<std::string, SoundPrint>; // "coil-stereo/1" -> print
+// FNV-1a over the bits of every sample: equal digests, equal sound.
+uint64_t digestOf (const std::vector<float>& samples)
+{
+    uint64_t digest = 0xcbf29ce484222325u;
+    for (const float sample : samples)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, &sample, sizeof bits);
+        for (int byte = 0; byte < 4; ++byte)
+        {
+            digest ^= (bits >> (8 * byte)) & 0xffu;
+            digest *= 0x100000001b3u;
+        }
+    }
+    return digest;
+}
+
+struct Expected
+{
+    uint64_t digest = 0;
+    SoundPrint print;
+};
+
+using PrintTable = std::map<std::string, Expected>; // "coil-stereo/1" -> digest and print
 
 PrintTable readPrints()
 {
@@ -94,22 +136,23 @@ PrintTable readPrints()
 
         std::istringstream fields (line);
         std::string key;
-        SoundPrint print;
-        fields >> key >> print.rmsDecibels;
+        Expected expected;
+        fields >> key >> std::hex >> expected.digest >> std::dec >> expected.print.rmsDecibels;
 
-        for (auto& band : print.bandDecibels)
+        for (auto& band : expected.print.bandDecibels)
             fields >> band;
 
-        table[key] = print;
+        table[key] = expected;
     }
 
     return table;
 }
 
-void appendPrint (const std::string& key, const SoundPrint& print)
+void appendPrint (const std::string& key, uint64_t digest, const SoundPrint& print)
 {
     std::ofstream out (nativePath (soundPrintFile), std::ios::app);
-    out << key << std::fixed << std::setprecision (3) << ' ' << print.rmsDecibels;
+    out << key << ' ' << std::hex << std::setw (16) << std::setfill ('0') << digest << std::dec << std::fixed
+        << std::setprecision (3) << ' ' << print.rmsDecibels;
 
     for (auto band : print.bandDecibels)
         out << ' ' << band;
@@ -141,7 +184,7 @@ protected:
 
 std::unique_ptr<PluginModule> BundleSound::module;
 
-TEST_P (BundleSound, FullyWetSoundsLikeTheLinuxBuild)
+TEST_P (BundleSound, FullyWetGivesTheLinuxBuildsSamples)
 {
     const auto soundCase = GetParam();
     BundleInstance instance (*module);
@@ -161,15 +204,18 @@ TEST_P (BundleSound, FullyWetSoundsLikeTheLinuxBuild)
 
         const auto key = nameOf (soundCase) + "/" + std::to_string (c);
         const auto print = SoundPrint::of (channels[c]);
+        const auto digest = digestOf (channels[c]);
 
         if (writingPrints())
         {
-            appendPrint (key, print);
+            appendPrint (key, digest, print);
             continue;
         }
 
         ASSERT_EQ (expected.count (key), 1u) << key << " is missing from " << soundPrintFile;
-        EXPECT_LT (print.largestDifferenceFrom (expected.at (key)), HALVANE_SOUND_TOLERANCE_DB) << key;
+        EXPECT_EQ (digest, expected.at (key).digest)
+            << key << ": not the Linux build's samples; the prints differ by "
+            << print.largestDifferenceFrom (expected.at (key).print) << " dB";
         // The wet sound is no copy of the input: the engine ran.
         EXPECT_GT (print.largestDifferenceFrom (SoundPrint::of (testSignal (soundCase.numChannels)[c])), 1.0);
     }

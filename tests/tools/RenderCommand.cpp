@@ -27,9 +27,16 @@ juce::File RenderCommand::makeInput (const juce::String& name, int channels, dou
 
 RenderOutcome RenderCommand::render (const juce::StringArray& arguments, const juce::File& home)
 {
-    juce::StringArray command;
+    juce::StringArray launcher;
     if (home != juce::File())
-        command.addArray ({"env", "HOME=" + home.getFullPathName()});
+        launcher.addArray ({"env", "HOME=" + home.getFullPathName()});
+    return renderThrough (launcher, arguments);
+}
+
+RenderOutcome RenderCommand::renderThrough (const juce::StringArray& launcher,
+                                            const juce::StringArray& arguments)
+{
+    auto command = launcher;
     command.add (HALVANE_RENDER_PATH);
     command.addArray (arguments);
 

@@ -26,5 +26,9 @@ protected:
     /** Runs the renderer; with a home folder given, as a user whose home that is. */
     static RenderOutcome render (const juce::StringArray& arguments, const juce::File& home = {});
 
+    /** Runs the renderer through a launcher (env, an emulator) given as its command line. */
+    static RenderOutcome renderThrough (const juce::StringArray& launcher,
+                                        const juce::StringArray& arguments);
+
     juce::File folder{juce::File::createTempFile ("halvane-render-test")};
 };

@@ -1,0 +1,425 @@
+#pragma once
+
+// Included only by the kernel files of one instruction set each, which instantiate the kernels
+// with their own multiply-add (EmulatedFma, HardwareFma), so no two sets share a symbol.
+#include "LibmConstants.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace halvane::vecmath
+{
+// The engine's tanhf, expf, sinf, cosf and powf for one value: the reference library's arithmetic
+// (glibc 2.36 as built for processors with FMA), operation for operation, for every float input,
+// its special cases included, with no call into the C library. `Fma::mulAdd (a, b, c)` is a * b + c
+// rounded once, wherever that library's compiler fused the two. The results, NaN payloads
+// included, are those of x86-64 arithmetic in the default rounding mode.
+template <class Fma>
+struct ScalarKernels
+{
+    static float tanh (float x)
+    {
+        const uint32_t bits = bitsOf (x);
+        const uint32_t magnitude = bits & 0x7fffffffu;
+        const bool negative = (bits >> 31) != 0;
+        if (magnitude >= 0x7f800000u)
+            return magnitude == 0x7f800000u ? (negative ? -1.0f : 1.0f) : quietened (x);
+        if (magnitude < 0x24000000u) // |x| < 2^-55, and zero
+            return x * (1.0f + x);
+
+        float z = 1.0f;
+        if (magnitude < 0x41b00000u) // |x| < 22; above, tanh rounds to 1
+        {
+            const float twiceAbs = 2.0f * std::abs (x);
+            if (magnitude >= 0x3f800000u)
+                z = 1.0f - 2.0f / (expm1ForTanh (twiceAbs) + 2.0f);
+            else
+            {
+                const float t = expm1ForTanh (-twiceAbs);
+                z = -t / (t + 2.0f);
+            }
+        }
+        return negative ? -z : z;
+    }
+
+    static float exp (float x)
+    {
+        const uint32_t top = topBits (x);
+        if (top >= topBits (88.0f))
+        {
+            if (bitsOf (x) == 0xff800000u) // -infinity
+                return 0.0f;
+            if (top >= topBits (std::numeric_limits<float>::infinity()))
+                return x == x ? x : quietened (x);
+            if (x > 0x1.62e42ep6f) // above ln(2^128)
+                return std::numeric_limits<float>::infinity();
+            if (x < -0x1.9fe368p6f) // below ln(2^-150)
+                return 0.0f;
+            if (x < -0x1.9d1d9ep6f) // below ln(2^-149): the library's rounding of its underflow
+                return std::numeric_limits<float>::denorm_min();
+        }
+        // x / ln2 = (k + r) / 32, k rounded to nearest through the adder.
+        const double xd = x;
+        const double shifted = Fma::mulAdd (libm::expScale, xd, libm::roundingShift);
+        const double kd = shifted - libm::roundingShift;
+        const double r = Fma::mulAdd (libm::expScale, xd, -kd);
+        return static_cast<float> (exp2FromReduced (bitsOf (shifted), r, libm::expPoly));
+    }
+
+    static float sin (float x)
+    {
+        const uint32_t top = topBits (x);
+        if (top < topBits (smallArgumentLimit))
+        {
+            if (top < topBits (0x1p-12f))
+                return x;
+            const double xd = x;
+            return sineOrCosine (xd, xd * xd, 0, false);
+        }
+        int quadrant = 0;
+        bool negated = false;
+        double reduced = 0.0;
+        if (!reduce (x, reduced, quadrant, negated))
+            return invalid (x);
+        return sineOrCosine (negated ? -reduced : reduced, reduced * reduced, quadrant,
+                             negatedTerms (quadrant, x));
+    }
+
+    static float cos (float x)
+    {
+        const uint32_t top = topBits (x);
+        if (top < topBits (smallArgumentLimit))
+        {
+            if (top < topBits (0x1p-12f))
+                return 1.0f;
+            const double xd = x;
+            return sineOrCosine (xd, xd * xd, 1, false);
+        }
+        int quadrant = 0;
+        bool negated = false;
+        double reduced = 0.0;
+        if (!reduce (x, reduced, quadrant, negated))
+            return invalid (x);
+        return sineOrCosine (negated ? -reduced : reduced, reduced * reduced, quadrant ^ 1,
+                             negatedTerms (quadrant, x));
+    }
+
+    static float pow (float x, float y)
+    {
+        uint32_t ix = bitsOf (x);
+        const uint32_t iy = bitsOf (y);
+        uint64_t signBias = 0;
+        if (ix - 0x00800000u >= 0x7f800000u - 0x00800000u || zeroInfinityOrNan (iy))
+        {
+            if (zeroInfinityOrNan (iy))
+                return powOfSpecialExponent (x, y);
+            if (zeroInfinityOrNan (ix))
+                return powOfSpecialBase (x, y);
+            if ((ix >> 31) != 0) // negative finite x: only integral y have a real power
+            {
+                const int yInteger = integerKind (iy);
+                if (yInteger == notAnInteger)
+                    return invalid (x);
+                if (yInteger == oddInteger)
+                    signBias = negativeResultBias;
+                ix &= 0x7fffffffu;
+            }
+            if (ix < 0x00800000u) // subnormal: made normal, with the exponent's bias taken off
+                ix = (bitsOf (x * 0x1p23f) & 0x7fffffffu) - (23u << 23);
+        }
+
+        const double yLogX = static_cast<double> (y) * log2OfBits (ix);
+        if (((bitsOf (yLogX) >> 47) & 0xffff) >= (bitsOf (126.0) >> 47))
+        {
+            const bool negative = signBias != 0;
+            if (yLogX > 0x1.fffffffd1d571p+6) // above 2^128 less half an ulp
+                return negative ? -std::numeric_limits<float>::infinity()
+                                : std::numeric_limits<float>::infinity();
+            if (yLogX <= -150.0)
+                return negative ? -0.0f : 0.0f;
+            if (yLogX < -149.0)
+                return negative ? -std::numeric_limits<float>::denorm_min()
+                                : std::numeric_limits<float>::denorm_min();
+        }
+        return static_cast<float> (exp2OfProduct (yLogX, signBias));
+    }
+
+private:
+    static constexpr float smallArgumentLimit = 0x1.921FB6p-1f; // pi/4, compared in its top bits
+    static constexpr int notAnInteger = 0, oddInteger = 1, evenInteger = 2;
+    static constexpr uint64_t negativeResultBias = uint64_t{1} << (libm::exp2TableBits + 11);
+
+    static uint32_t bitsOf (float x)
+    {
+        uint32_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    }
+    static uint64_t bitsOf (double x)
+    {
+        uint64_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    }
+    static float floatOf (uint32_t b)
+    {
+        float x;
+        std::memcpy (&x, &b, sizeof x);
+        return x;
+    }
+    static double doubleOf (uint64_t b)
+    {
+        double x;
+        std::memcpy (&x, &b, sizeof x);
+        return x;
+    }
+
+    // The sign, exponent and top mantissa bit less the sign: the ranges are told apart by these.
+    static uint32_t topBits (float x) { return (bitsOf (x) >> 20) & 0x7ff; }
+
+    // A NaN as arithmetic passes it on: its payload, made quiet.
+    static float quietened (float nan) { return floatOf (bitsOf (nan) | 0x00400000u); }
+
+    // The result of an invalid operation (0/0, inf - inf): the processor's default NaN, or a
+    // NaN argument passed on.
+    static float invalid (float x) { return x == x ? floatOf (0xffc00000u) : quietened (x); }
+
+    // expm1f for the arguments tanh gives it: 2|x| for |x| in [1, 22) and -2|x| for |x| in
+    // [2^-55, 1), so none of the library's overflow and saturation cases. Reduced by k ln2 (in a
+    // high and a low part) where |x| > ln2 / 2, a rational approximation, then k put back into the
+    // exponent, each branch in the library's order.
+    static float expm1ForTanh (float x)
+    {
+        constexpr float ln2High = 6.9313812256e-01f, ln2Low = 9.0580006145e-06f;
+        constexpr float invLn2 = 1.4426950216e+00f;
+        const uint32_t magnitude = bitsOf (x) & 0x7fffffffu;
+        const bool negative = x < 0.0f;
+
+        int k = 0;
+        float c = 0.0f;
+        if (magnitude > 0x3eb17218u) // |x| > ln2 / 2
+        {
+            float high, low;
+            if (magnitude < 0x3f851592u) // |x| < 1.5 ln2
+            {
+                high = negative ? x + ln2High : x - ln2High;
+                low = negative ? -ln2Low : ln2Low;
+                k = negative ? -1 : 1;
+            }
+            else
+            {
+                k = static_cast<int> (invLn2 * x + (negative ? -0.5f : 0.5f));
+                const float kf = static_cast<float> (k);
+                high = x - kf * ln2High; // exact
+                low = kf * ln2Low;
+            }
+            x = high - low;
+            c = (high - x) - low;
+        }
+        else if (magnitude < 0x33000000u) // |x| < 2^-25
+            return x;
+
+        const float halfX = 0.5f * x;
+        const float halfSquare = x * halfX;
+        const float r1 =
+            1.0f +
+            halfSquare *
+                (-3.3333335072e-02f +
+                 halfSquare *
+                     (1.5873016091e-03f +
+                      halfSquare * (-7.9365076090e-05f +
+                                    halfSquare * (4.0082177293e-06f + halfSquare * -2.0109921195e-07f))));
+        float t = 3.0f - r1 * halfX;
+        float e = halfSquare * ((r1 - t) / (6.0f - x * t));
+        if (k == 0)
+            return x - (x * e - halfSquare);
+
+        e = x * (e - c) - c;
+        e -= halfSquare;
+        if (k == -1)
+            return 0.5f * (x - e) - 0.5f;
+        if (k == 1)
+            return x < -0.25f ? -2.0f * (e - (x + 0.5f)) : 1.0f + 2.0f * (x - e);
+        const auto withExponentAdded = [k] (float y)
+        { return floatOf (bitsOf (y) + (static_cast<uint32_t> (k) << 23)); };
+        if (k <= -2 || k > 56)
+            return withExponentAdded (1.0f - (e - x)) - 1.0f;
+        if (k < 23)
+        {
+            t = floatOf (0x3f800000u - (0x1000000u >> k)); // 1 - 2^-k
+            return withExponentAdded (t - (e - x));
+        }
+        t = floatOf (static_cast<uint32_t> (0x7f - k) << 23); // 2^-k
+        return withExponentAdded ((x - (e + t)) + 1.0f);
+    }
+
+    // 2^(k/32) * 2^(r/32) for the integer k in `kBits`'s low bits: the table entry, the exponent
+    // shifted in, and the cubic in r.
+    static double exp2FromReduced (uint64_t kBits, double r, const double* poly)
+    {
+        const uint64_t entry = libm::exp2Table[kBits % libm::exp2TableSize];
+        const double scale = doubleOf (entry + (kBits << (52 - libm::exp2TableBits)));
+        const double z = Fma::mulAdd (poly[0], r, poly[1]);
+        const double r2 = r * r;
+        double y = Fma::mulAdd (poly[2], r, 1.0);
+        y = Fma::mulAdd (z, r2, y);
+        return y * scale;
+    }
+
+    // x mod pi/2 in double, its quadrant, and whether the reduced value enters negated (the
+    // sign of the sine's argument in that quadrant). False for infinities and NaN.
+    static bool reduce (float x, double& reduced, int& quadrant, bool& negated)
+    {
+        const uint32_t top = topBits (x);
+        if (top < topBits (120.0f))
+        {
+            // One multiply-subtract: the quadrant count scaled by 2^24, truncated with a bias of half.
+            const double xd = x;
+            const double scaled = xd * libm::halfPiInverseScaled;
+            quadrant = (static_cast<int32_t> (scaled) + 0x800000) >> 24;
+            reduced = Fma::mulAdd (-static_cast<double> (quadrant), libm::halfPi, xd);
+            negated = ((quadrant ^ (quadrant >> 1)) & 1) != 0;
+            return true;
+        }
+        if (top >= topBits (std::numeric_limits<float>::infinity()))
+            return false;
+        reduced = reduceLarge (bitsOf (x), quadrant);
+        const int signedQuadrant = quadrant + static_cast<int> (bitsOf (x) >> 31);
+        negated = ((signedQuadrant ^ (signedQuadrant >> 1)) & 1) != 0;
+        return true;
+    }
+
+    // Whether the cosine polynomial's terms enter negated: quadrants 2 and 3, counted with the
+    // argument's sign from 120 up.
+    static bool negatedTerms (int quadrant, float x)
+    {
+        const bool large = topBits (x) >= topBits (120.0f);
+        const int q = large ? quadrant + static_cast<int> (bitsOf (x) >> 31) : quadrant;
+        return (q & 2) != 0;
+    }
+
+    // |x| mod pi/2 for |x| >= 120 in fixed point: the 24-bit mantissa times the 96 bits of 4/pi
+    // that matter for its exponent leaves the quadrant in the top two bits of a 64-bit remainder.
+    static double reduceLarge (uint32_t bits, int& quadrant)
+    {
+        const uint32_t* window = &libm::fourOverPiBits[(bits >> 26) & 15];
+        const int shift = static_cast<int> ((bits >> 23) & 7);
+        const uint32_t mantissa = ((bits & 0xffffffu) | 0x800000u) << shift;
+        uint64_t low = static_cast<uint32_t> (mantissa * window[0]);
+        const uint64_t middle = static_cast<uint64_t> (mantissa) * window[4];
+        const uint64_t high = static_cast<uint64_t> (mantissa) * window[8];
+        low = (high >> 32) | (low << 32);
+        low += middle;
+        const uint64_t n = (low + (uint64_t{1} << 61)) >> 62;
+        low -= n << 62;
+        quadrant = static_cast<int> (n);
+        return static_cast<double> (static_cast<int64_t> (low)) * libm::twoPiOver2To64;
+    }
+
+    // The sine polynomial of x in even quadrants, the cosine polynomial of x2 = x^2 in odd ones,
+    // the cosine's terms negated where asked.
+    static float sineOrCosine (double x, double x2, int quadrant, bool negateCosine)
+    {
+        if ((quadrant & 1) == 0)
+        {
+            const double x3 = x * x2;
+            const double s1 = Fma::mulAdd (x2, libm::sinPoly[2], libm::sinPoly[1]);
+            const double x7 = x3 * x2;
+            const double s = Fma::mulAdd (x3, libm::sinPoly[0], x);
+            return static_cast<float> (Fma::mulAdd (x7, s1, s));
+        }
+        const double sign = negateCosine ? -1.0 : 1.0;
+        const double x4 = x2 * x2;
+        const double c2 = Fma::mulAdd (x2, sign * libm::cosPoly[4], sign * libm::cosPoly[3]);
+        const double c1 = Fma::mulAdd (x2, sign * libm::cosPoly[1], sign * libm::cosPoly[0]);
+        const double x6 = x4 * x2;
+        const double c = Fma::mulAdd (x4, sign * libm::cosPoly[2], c1);
+        return static_cast<float> (Fma::mulAdd (x6, c2, c));
+    }
+
+    // Zero, an infinity or a NaN, from the bits.
+    static bool zeroInfinityOrNan (uint32_t bits) { return 2 * bits - 1 >= 2u * 0x7f800000u - 1; }
+
+    static bool signalling (float x) { return 2 * (bitsOf (x) ^ 0x00400000u) > 2u * 0x7fc00000u; }
+
+    // x + y where one of them is a NaN: the first NaN operand, made quiet.
+    static float nanOf (float x, float y) { return x != x ? quietened (x) : quietened (y); }
+
+    static int integerKind (uint32_t bits)
+    {
+        const int exponent = static_cast<int> ((bits >> 23) & 0xff);
+        if (exponent < 0x7f)
+            return notAnInteger;
+        if (exponent > 0x7f + 23)
+            return evenInteger;
+        const uint32_t unitBit = 1u << (0x7f + 23 - exponent);
+        if ((bits & (unitBit - 1)) != 0)
+            return notAnInteger;
+        return (bits & unitBit) != 0 ? oddInteger : evenInteger;
+    }
+
+    // y zero, infinite or NaN.
+    static float powOfSpecialExponent (float x, float y)
+    {
+        const uint32_t ix = bitsOf (x), iy = bitsOf (y);
+        if (2 * iy == 0)
+            return signalling (x) ? quietened (x) : 1.0f;
+        if (ix == 0x3f800000u)
+            return signalling (y) ? quietened (y) : 1.0f;
+        if (2 * ix > 2u * 0x7f800000u || 2 * iy > 2u * 0x7f800000u)
+            return nanOf (x, y);
+        if (2 * ix == 2 * 0x3f800000u)
+            return 1.0f;
+        if ((2 * ix < 2 * 0x3f800000u) == ((iy & 0x80000000u) == 0))
+            return 0.0f; // |x| < 1 with y = inf, or |x| > 1 with y = -inf
+        return y * y;
+    }
+
+    // x zero, infinite or NaN, y finite and not zero.
+    static float powOfSpecialBase (float x, float y)
+    {
+        const uint32_t ix = bitsOf (x), iy = bitsOf (y);
+        float x2 = x * x;
+        const bool oddPower = (ix & 0x80000000u) != 0 && integerKind (iy) == oddInteger;
+        if (oddPower)
+            x2 = -x2;
+        if (2 * ix == 0 && (iy & 0x80000000u) != 0)
+            return oddPower ? -std::numeric_limits<float>::infinity()
+                            : std::numeric_limits<float>::infinity();
+        return (iy & 0x80000000u) != 0 ? 1.0f / x2 : x2;
+    }
+
+    // log2 of the positive normal float with bits `ix` (or a subnormal's normalised bits): x = 2^k z
+    // with z near one of 16 centres c, log2(x) = k + log2(c) + log1p(z/c - 1) / ln2 by a quintic.
+    static double log2OfBits (uint32_t ix)
+    {
+        const uint32_t offset = ix - libm::log2Offset;
+        const uint32_t index = (offset >> (23 - libm::log2TableBits)) % (1u << libm::log2TableBits);
+        const uint32_t top = offset & 0xff800000u;
+        const double z = floatOf (ix - top);
+        const int k = static_cast<int32_t> (top) >> 23;
+
+        const double r = Fma::mulAdd (z, libm::log2InvC[index], -1.0);
+        const double y0 = libm::log2LogC[index] + static_cast<double> (k);
+        const double r2 = r * r;
+        double y = Fma::mulAdd (libm::log2Poly[0], r, libm::log2Poly[1]);
+        const double p = Fma::mulAdd (libm::log2Poly[2], r, libm::log2Poly[3]);
+        const double r4 = r2 * r2;
+        double q = Fma::mulAdd (libm::log2Poly[4], r, y0);
+        q = Fma::mulAdd (p, r2, q);
+        y = Fma::mulAdd (y, r4, q);
+        return y;
+    }
+
+    // 2^xd for |xd| < 150, negative where `signBias` is set: xd rounded to k/32 through the adder
+    // (no multiply to fuse), then the table and the cubic.
+    static double exp2OfProduct (double xd, uint64_t signBias)
+    {
+        constexpr double shift = libm::roundingShift / libm::exp2TableSize;
+        const double shifted = xd + shift;
+        const double r = xd - (shifted - shift);
+        return exp2FromReduced (bitsOf (shifted) + signBias, r, libm::exp2Poly);
+    }
+};
+} // namespace halvane::vecmath
