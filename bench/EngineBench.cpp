@@ -23,12 +23,14 @@ juce::AudioBuffer<float> makeMusic()
         for (int i = 0; i < source.getNumSamples(); ++i)
         {
             const double t = i / sampleRate;
-            const double tone = 0.3 * std::sin (2.0 * M_PI * 220.0 * t + c) +
-                                0.2 * std::sin (2.0 * M_PI * 331.0 * t) +
-                                0.1 * std::sin (2.0 * M_PI * 1250.0 * t);
-            source.setSample (c, i,
-                              static_cast<float> (tone * (0.6 + 0.4 * std::sin (2.0 * M_PI * 2.0 * t))) +
-                                  (random.nextFloat() - 0.5f) * 0.01f);
+            const double tone = 0.3 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * t + c) +
+                                0.2 * std::sin (juce::MathConstants<double>::twoPi * 331.0 * t) +
+                                0.1 * std::sin (juce::MathConstants<double>::twoPi * 1250.0 * t);
+            source.setSample (
+                c, i,
+                static_cast<float> (tone *
+                                    (0.6 + 0.4 * std::sin (juce::MathConstants<double>::twoPi * 2.0 * t))) +
+                    (random.nextFloat() - 0.5f) * 0.01f);
         }
     return source;
 }

@@ -40,6 +40,8 @@ fetch_orig pool/main/libj/libjpeg-turbo/libjpeg-turbo_2.1.5.orig.tar.gz \
   254f3642b04e309fee775123133c6464181addc150499561020312ec61c1bf7c
 fetch_orig pool/main/e/expat/expat_2.7.1.orig.tar.gz \
   85372797ff0673a8fc4a6be16466bb5a0ca28c0dcf3c6f7ac1686b4a3ba2aabb
+fetch_orig pool/main/b/benchmark/benchmark_1.7.1.orig.tar.gz \
+  6430e4092653380d9dc4ccb45a1e2dc9259d581f4866dc0759713126056bc1d7
 
 toolchain="$windows/mingw-w64-x86_64.cmake"
 
@@ -105,6 +107,21 @@ fi
 
 # The framework's build tool runs on this machine: a native build's copy is used when there is
 # one (the test command makes the Release build first), saving a second build of it.
+# Google Benchmark 1.7.1, Debian 12's, for the engine's benchmark built for Windows.
+benchmark="$build/benchmark-1.7.1"
+if [[ ! -f "$benchmark/lib/cmake/benchmark/benchmarkConfig.cmake" ]]; then
+  echo "== Windows: building Google Benchmark for the target"
+  rm -rf "$benchmark" && mkdir -p "$benchmark/src"
+  tar -xzf "$external/downloads/benchmark_1.7.1.orig.tar.gz" -C "$benchmark/src" --strip-components=1
+  cmake -S "$benchmark/src" -B "$benchmark/build" -G Ninja \
+    -DCMAKE_CXX_COMPILER_LAUNCHER="$root/tools/ccache-launcher.sh" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$benchmark" \
+    -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF \
+    -DBENCHMARK_ENABLE_INSTALL=ON -DBENCHMARK_INSTALL_DOCS=OFF >/dev/null
+  cmake --build "$benchmark/build" --target install >/dev/null
+  rm -rf "$benchmark/src" "$benchmark/build"
+fi
+
 host_juceaide="$root/build/juce/tools/extras/Build/juceaide/juceaide_artefacts/Debug/juceaide"
 [[ -x "$host_juceaide" ]] && "$host_juceaide" version >/dev/null 2>&1 || host_juceaide=""
 
@@ -112,12 +129,16 @@ echo "== Windows: configuring and building"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DJUCE_HOST_JUCEAIDE="$host_juceaide" \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DHALVANE_JUCE_DIR="$juce_mingw" \
   -DEXPAT_INCLUDE_DIR="$expat/include" -DEXPAT_LIBRARY="$expat/lib/libexpat.a" \
-  -DHALVANE_BUILD_TOOLS=OFF -DHALVANE_BUILD_BENCHMARKS=OFF >/dev/null
-# The VST3 module and its tests; the standalone app is a Linux tool of the project's.
-cmake --build "$build" --target Halvane_VST3 halvane_host_bundle_test halvane_host_editor_test "$@"
+  -DHALVANE_BUILD_TOOLS=ON -DHALVANE_BUILD_BENCHMARKS=ON -DHALVANE_NATIVE_BUILD_DIR="$root/build" \
+  -Dbenchmark_DIR="$benchmark/lib/cmake/benchmark" >/dev/null
+# The VST3 module, the file renderer, their tests and the engine's benchmark; the standalone app is
+# a Linux tool of the project's.
+cmake --build "$build" --target Halvane_VST3 halvane-render halvane_host_bundle_test halvane_host_editor_test \
+  engine_bench "$@"
 
 bundle="$build/Halvane_artefacts/Release/VST3/Halvane.vst3"
-rm -rf "$build/Halvane.vst3" "$build/Halvane-windows-x64.zip"
+rm -rf "$build/Halvane.vst3" "$build/halvane-render.exe" "$build/Halvane-windows-x64.zip"
 cp -R "$bundle" "$build/Halvane.vst3"
-(cd "$build" && zip -qr Halvane-windows-x64.zip Halvane.vst3)
-echo "Windows module: $build/Halvane.vst3 (zipped as $build/Halvane-windows-x64.zip)"
+cp "$build/tools/halvane-render.exe" "$build/halvane-render.exe"
+(cd "$build" && zip -qr Halvane-windows-x64.zip Halvane.vst3 halvane-render.exe)
+echo "Windows module: $build/Halvane.vst3, file renderer: $build/halvane-render.exe (both zipped as $build/Halvane-windows-x64.zip)"

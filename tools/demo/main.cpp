@@ -53,8 +53,9 @@ int run (const juce::ArgumentList& arguments)
 {
     if (arguments.size() < 1 || arguments[0].isOption() || arguments.containsOption ("--help|-h"))
     {
-        std::cout << "usage: halvane-demo-input OUT.wav [--seconds S] [--rate HZ]\n"
-                     "Writes a strummed plucked-string chord progression (stereo, 32-bit float WAV).\n";
+        std::cout << "usage: halvane-demo-input OUT.wav [--seconds S] [--rate HZ] [--mono]\n"
+                     "Writes a strummed plucked-string chord progression (stereo, or with --mono both sides\n"
+                     "mixed into one channel, as a 32-bit float WAV).\n";
         return arguments.containsOption ("--help|-h") ? 0 : 2;
     }
 
@@ -62,7 +63,14 @@ int run (const juce::ArgumentList& arguments)
     const double sampleRate = numberOption (arguments, "--rate", 48000.0, 8000.0, 384000.0);
     const auto target = arguments[0].resolveAsFile();
 
-    writeWav (target, DemoSong::render (sampleRate, seconds), sampleRate);
+    auto song = DemoSong::render (sampleRate, seconds);
+    if (arguments.containsOption ("--mono"))
+    {
+        song.applyGain (0.5f);
+        song.addFrom (0, 0, song, 1, 0, song.getNumSamples());
+        song.setSize (1, song.getNumSamples(), true);
+    }
+    writeWav (target, song, sampleRate);
     std::cout << target.getFullPathName() << "\n";
     return 0;
 }

@@ -70,8 +70,14 @@ juce::Result takeOffWrapperTrailer (const std::vector<char>& state, juce::Memory
 
 juce::File PresetSource::installedFolder()
 {
+#if JUCE_WINDOWS
+    // The all-users VST3 preset folder, %PROGRAMDATA%\VST3 Presets.
+    return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
+        .getChildFile ("VST3 Presets/Corvessa/Halvane");
+#else
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
         .getChildFile (".vst3/presets/Corvessa/Halvane");
+#endif
 }
 
 juce::String PresetSource::processorClassId()
