@@ -89,39 +89,40 @@ if [[ ! -f "$juce_stamp" || "$(cat "$juce_stamp")" != "$juce_version" ]]; then
   echo "$juce_version" > "$juce_stamp"
 fi
 
-# Expat, static, for the target. It lives in the build folder rather than beside libpng and
-# libjpeg, so that adding it leaves the shared, already built libraries as they are.
-expat="$build/expat-2.7.1"
-if [[ ! -f "$expat/lib/libexpat.a" ]]; then
-  echo "== Windows: building expat for the target"
-  rm -rf "$expat" && mkdir -p "$expat/src"
-  tar -xzf "$external/downloads/expat_2.7.1.orig.tar.gz" -C "$expat/src" --strip-components=1
-  cmake -S "$expat/src/expat" -B "$expat/build" -G Ninja \
+# Builds a CMake project from an orig tarball for the target and installs it into PREFIX, once:
+#   build_for_target NAME TARBALL SOURCE_SUBFOLDER PREFIX STAMP_FILE [CMAKE_OPTION...]
+build_for_target() {
+  local name="$1" tarball="$2" subfolder="$3" prefix="$4" stamp="$5"
+  shift 5
+  [[ -f "$prefix/$stamp" ]] && return 0
+  echo "== Windows: building $name for the target"
+  rm -rf "$prefix" && mkdir -p "$prefix/src"
+  tar -xzf "$external/downloads/$tarball" -C "$prefix/src" --strip-components=1
+  cmake -S "$prefix/src/$subfolder" -B "$prefix/build" -G Ninja \
     -DCMAKE_C_COMPILER_LAUNCHER="$root/tools/ccache-launcher.sh" \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$expat" \
-    -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
-    -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF >/dev/null
-  cmake --build "$expat/build" --target install >/dev/null
-  rm -rf "$expat/src" "$expat/build"
-fi
+    -DCMAKE_CXX_COMPILER_LAUNCHER="$root/tools/ccache-launcher.sh" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    "$@" >/dev/null
+  cmake --build "$prefix/build" --target install >/dev/null
+  rm -rf "$prefix/src" "$prefix/build"
+}
+
+# Expat, static. It lives in the build folder rather than beside libpng and libjpeg, so that adding
+# it left the shared, already built libraries as they are.
+expat="$build/expat-2.7.1"
+build_for_target expat expat_2.7.1.orig.tar.gz expat "$expat" lib/libexpat.a \
+  -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
+  -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF
+
+# Google Benchmark 1.7.1, Debian 12's, for the engine's benchmark built for Windows.
+benchmark="$build/benchmark-1.7.1"
+build_for_target "Google Benchmark" benchmark_1.7.1.orig.tar.gz . "$benchmark" \
+  lib/cmake/benchmark/benchmarkConfig.cmake \
+  -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF \
+  -DBENCHMARK_ENABLE_INSTALL=ON -DBENCHMARK_INSTALL_DOCS=OFF
 
 # The framework's build tool runs on this machine: a native build's copy is used when there is
 # one (the test command makes the Release build first), saving a second build of it.
-# Google Benchmark 1.7.1, Debian 12's, for the engine's benchmark built for Windows.
-benchmark="$build/benchmark-1.7.1"
-if [[ ! -f "$benchmark/lib/cmake/benchmark/benchmarkConfig.cmake" ]]; then
-  echo "== Windows: building Google Benchmark for the target"
-  rm -rf "$benchmark" && mkdir -p "$benchmark/src"
-  tar -xzf "$external/downloads/benchmark_1.7.1.orig.tar.gz" -C "$benchmark/src" --strip-components=1
-  cmake -S "$benchmark/src" -B "$benchmark/build" -G Ninja \
-    -DCMAKE_CXX_COMPILER_LAUNCHER="$root/tools/ccache-launcher.sh" \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$benchmark" \
-    -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF \
-    -DBENCHMARK_ENABLE_INSTALL=ON -DBENCHMARK_INSTALL_DOCS=OFF >/dev/null
-  cmake --build "$benchmark/build" --target install >/dev/null
-  rm -rf "$benchmark/src" "$benchmark/build"
-fi
-
 host_juceaide="$root/build/juce/tools/extras/Build/juceaide/juceaide_artefacts/Debug/juceaide"
 [[ -x "$host_juceaide" ]] && "$host_juceaide" version >/dev/null 2>&1 || host_juceaide=""
 

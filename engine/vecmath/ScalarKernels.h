@@ -67,43 +67,9 @@ struct ScalarKernels
         return static_cast<float> (exp2FromReduced (bitsOf (shifted), r, libm::expPoly));
     }
 
-    static float sin (float x)
-    {
-        const uint32_t top = topBits (x);
-        if (top < topBits (smallArgumentLimit))
-        {
-            if (top < topBits (0x1p-12f))
-                return x;
-            const double xd = x;
-            return sineOrCosine (xd, xd * xd, 0, false);
-        }
-        int quadrant = 0;
-        bool negated = false;
-        double reduced = 0.0;
-        if (!reduce (x, reduced, quadrant, negated))
-            return invalid (x);
-        return sineOrCosine (negated ? -reduced : reduced, reduced * reduced, quadrant,
-                             negatedTerms (quadrant, x));
-    }
+    static float sin (float x) { return sineOrCosineOf (x, false); }
 
-    static float cos (float x)
-    {
-        const uint32_t top = topBits (x);
-        if (top < topBits (smallArgumentLimit))
-        {
-            if (top < topBits (0x1p-12f))
-                return 1.0f;
-            const double xd = x;
-            return sineOrCosine (xd, xd * xd, 1, false);
-        }
-        int quadrant = 0;
-        bool negated = false;
-        double reduced = 0.0;
-        if (!reduce (x, reduced, quadrant, negated))
-            return invalid (x);
-        return sineOrCosine (negated ? -reduced : reduced, reduced * reduced, quadrant ^ 1,
-                             negatedTerms (quadrant, x));
-    }
+    static float cos (float x) { return sineOrCosineOf (x, true); }
 
     static float pow (float x, float y)
     {
@@ -265,6 +231,26 @@ private:
         double y = Fma::mulAdd (poly[2], r, 1.0);
         y = Fma::mulAdd (z, r2, y);
         return y * scale;
+    }
+
+    static float sineOrCosineOf (float x, bool cosine)
+    {
+        const uint32_t top = topBits (x);
+        if (top < topBits (smallArgumentLimit))
+        {
+            if (top < topBits (0x1p-12f))
+                return cosine ? 1.0f : x;
+            const double xd = x;
+            return sineOrCosine (xd, xd * xd, cosine ? 1 : 0, false);
+        }
+        int quadrant = 0;
+        bool negated = false;
+        double reduced = 0.0;
+        if (!reduce (x, reduced, quadrant, negated))
+            return invalid (x);
+        // The cosine evaluates the polynomial of the other parity in the same quadrant.
+        return sineOrCosine (negated ? -reduced : reduced, reduced * reduced,
+                             cosine ? quadrant ^ 1 : quadrant, negatedTerms (quadrant, x));
     }
 
     // x mod pi/2 in double, its quadrant, and whether the reduced value enters negated (the
