@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev
   clang libclang-rt-14-dev libfuzzer-14-dev
   xvfb xauth x11-utils xdotool imagemagick gnuplot-nox
-  calf-plugins liblilv-dev qemu-user
+  calf-plugins liblilv-dev qemu-user libjack-jackd2-0
   "$@"
 )
 
