@@ -15,9 +15,11 @@ public:
     ~PedalPluginEditor() override;
 
     void resized() override;
+    void parentHierarchyChanged() override;
 
 private:
     void applySizeLimits (double aspect);
+    void useSoftwareRendererUnderWine();
 
     PedalPluginProcessor& pedalProcessor;
     PedalSkinComponent skin;

@@ -132,14 +132,23 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DJUCE_HOST_JUC
   -DEXPAT_INCLUDE_DIR="$expat/include" -DEXPAT_LIBRARY="$expat/lib/libexpat.a" \
   -DHALVANE_BUILD_TOOLS=ON -DHALVANE_BUILD_BENCHMARKS=ON -DHALVANE_NATIVE_BUILD_DIR="$root/build" \
   -Dbenchmark_DIR="$benchmark/lib/cmake/benchmark" >/dev/null
-# The VST3 module, the file renderer, their tests and the engine's benchmark; the standalone app is
-# a Linux tool of the project's.
-cmake --build "$build" --target Halvane_VST3 halvane-render halvane_host_bundle_test halvane_host_editor_test \
-  engine_bench "$@"
+# The VST3 module, the standalone app, the file renderer, their tests and the engine's benchmark.
+cmake --build "$build" --target Halvane_VST3 Halvane_Standalone halvane-render halvane_host_bundle_test \
+  halvane_host_editor_test engine_bench "$@"
 
-bundle="$build/Halvane_artefacts/Release/VST3/Halvane.vst3"
-rm -rf "$build/Halvane.vst3" "$build/halvane-render.exe" "$build/Halvane-windows-x64.zip"
-cp -R "$bundle" "$build/Halvane.vst3"
+# The zip: the module, the app, the renderer and, where the Linux build has written them, the
+# factory presets (the same files serve every system).
+artefacts="$build/Halvane_artefacts/Release"
+rm -rf "$build/Halvane.vst3" "$build/Halvane.exe" "$build/halvane-render.exe" "$build/presets" \
+  "$build/Halvane-windows-x64.zip"
+cp -R "$artefacts/VST3/Halvane.vst3" "$build/Halvane.vst3"
+cp "$artefacts/Standalone/Halvane.exe" "$build/Halvane.exe"
 cp "$build/tools/halvane-render.exe" "$build/halvane-render.exe"
-(cd "$build" && zip -qr Halvane-windows-x64.zip Halvane.vst3 halvane-render.exe)
-echo "Windows module: $build/Halvane.vst3, file renderer: $build/halvane-render.exe (both zipped as $build/Halvane-windows-x64.zip)"
+zipped=(Halvane.vst3 Halvane.exe halvane-render.exe)
+if compgen -G "$root/build/presets/Halvane/*.vstpreset" >/dev/null; then
+  mkdir -p "$build/presets"
+  cp "$root"/build/presets/Halvane/*.vstpreset "$build/presets/"
+  zipped+=(presets)
+fi
+(cd "$build" && zip -qr Halvane-windows-x64.zip "${zipped[@]}")
+echo "Windows: $build/Halvane.vst3, $build/Halvane.exe, $build/halvane-render.exe, zipped with the presets as $build/Halvane-windows-x64.zip"

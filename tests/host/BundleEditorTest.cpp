@@ -1,9 +1,8 @@
 // Opens the plug-in's editor the way a Windows host does: the controller's "editor" view is
-// attached to the host's window, left to paint for a moment, photographed into a bitmap file for
-// people to look at, then removed and released. Needs a display (under Wine, an X server).
-//
-// Wine 8 never returns from the framework's removal of an attached view, so under Wine the view
-// stays attached and the program ends, once GoogleTest has reported, without unloading anything.
+// attached to the host's window, left to paint for a moment and photographed into a bitmap file
+// (which the test command compares with the Linux window's picture); a knob is moved through the
+// controller and the picture must follow; then the view is removed and released and the module
+// unloaded. Needs a display (under Wine, an X server).
 
 #include "BundleInstance.h"
 #include "NativePath.h"
@@ -15,11 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Steinberg;
@@ -44,24 +45,14 @@ void pumpMessagesFor (DWORD milliseconds)
     }
 }
 
-bool runningUnderWine()
+struct Photograph
 {
-    return GetProcAddress (GetModuleHandleW (L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
-// Ends the process straight after GoogleTest's report, with its verdict, skipping the unloading
-// that would hang under Wine.
-class EndWithoutUnloading : public testing::EmptyTestEventListener
-{
-    void OnTestProgramEnd (const testing::UnitTest& unitTest) override
-    {
-        std::cout.flush();
-        TerminateProcess (GetCurrentProcess(), unitTest.Passed() ? 0 : 1);
-    }
+    int colours = 0;                   // distinct colours, at 5 bits a channel
+    std::vector<unsigned char> pixels; // BGR rows, bottom up, padded to four bytes
 };
 
-// Writes the window's client area as a 24-bit BMP; returns how many distinct colours it holds.
-int photographWindow (HWND window, const std::string& path)
+// Writes the window's client area as a 24-bit BMP.
+Photograph photographWindow (HWND window, const std::string& path)
 {
     RECT client{};
     GetClientRect (window, &client);
@@ -101,7 +92,8 @@ int photographWindow (HWND window, const std::string& path)
     out.write (reinterpret_cast<const char*> (pixels.data()), static_cast<std::streamsize> (pixels.size()));
 
     std::vector<bool> seen (1 << 15);
-    int colours = 0;
+    Photograph photograph;
+    auto& colours = photograph.colours;
 
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -116,19 +108,47 @@ int photographWindow (HWND window, const std::string& path)
             }
         }
 
-    return colours;
+    photograph.pixels = std::move (pixels);
+    return photograph;
+}
+
+size_t differingBytes (const Photograph& a, const Photograph& b)
+{
+    size_t differing = 0;
+    for (size_t i = 0; i < std::min (a.pixels.size(), b.pixels.size()); ++i)
+        differing += a.pixels[i] != b.pixels[i] ? 1 : 0;
+    return differing;
+}
+
+// Runs `call` here (the window's thread, where the framework wants it) while a watchdog waits at
+// most `seconds` for it: a hung call fails the test and ends the process instead of hanging the
+// test command.
+template <class Call>
+void finishesWithin (int seconds, const char* what, Call call)
+{
+    const auto done = CreateEventW (nullptr, TRUE, FALSE, nullptr);
+    std::thread watchdog (
+        [&]
+        {
+            if (WaitForSingleObject (done, static_cast<DWORD> (seconds * 1000)) != WAIT_OBJECT_0)
+            {
+                std::cout << what << " did not return within " << seconds << " s\n";
+                std::cout.flush();
+                TerminateProcess (GetCurrentProcess(), 1);
+            }
+        });
+    call();
+    SetEvent (done);
+    watchdog.join();
+    CloseHandle (done);
 }
 } // namespace
 
-TEST (BundleEditor, OpensInAHostWindowAtItsSizeAndClosesAgain)
+TEST (BundleEditor, OpensDrawsFollowsTheHostAndClosesAgain)
 {
-    const bool wine = runningUnderWine();
-
-    if (wine)
-        testing::UnitTest::GetInstance()->listeners().Append (new EndWithoutUnloading);
-
     auto module = std::make_unique<PluginModule> (HALVANE_VST3_MODULE_FILE);
     auto instance = std::make_unique<BundleInstance> (*module);
+    instance->setParameters ({{u"Field", 0.5}});
     auto view = instance->createEditorView();
     ASSERT_TRUE (view);
     EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeHWND), kResultTrue);
@@ -155,20 +175,21 @@ TEST (BundleEditor, OpensInAHostWindowAtItsSizeAndClosesAgain)
     EXPECT_EQ (editorArea.right, 640);
     EXPECT_EQ (editorArea.bottom, 680);
 
-    const auto colours = photographWindow (host, std::string (HALVANE_EDITOR_PHOTO));
-    std::cout << "editor photographed into " << HALVANE_EDITOR_PHOTO << " with " << colours
+    // The pedal is drawn: a photograph, thousands of colours (a blank window has one).
+    const auto before = photographWindow (editorWindow, std::string (HALVANE_EDITOR_PHOTO));
+    std::cout << "editor photographed into " << HALVANE_EDITOR_PHOTO << " with " << before.colours
               << " distinct colours\n";
+    EXPECT_GT (before.colours, 500);
 
-    if (wine)
-    {
-        // Left attached and loaded on purpose: see the top of the file.
-        view.take();
-        instance.release();
-        module.release();
-        return;
-    }
+    // A knob moved by the host reaches the screen.
+    instance->setControllerValue (u"Field", 1.0);
+    pumpMessagesFor (800);
+    const auto after = photographWindow (editorWindow, std::string (HALVANE_EDITOR_PHOTO_MOVED));
+    const auto changed = differingBytes (before, after);
+    std::cout << changed << " bytes of the picture changed with Field at full\n";
+    EXPECT_GT (changed, 1000u);
 
-    EXPECT_EQ (view->removed(), kResultOk);
+    finishesWithin (20, "removing the editor", [&] { EXPECT_EQ (view->removed(), kResultOk); });
     view = nullptr;
     DestroyWindow (host);
     pumpMessagesFor (200);

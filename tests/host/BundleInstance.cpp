@@ -80,6 +80,11 @@ void BundleInstance::setParameters (const std::map<std::u16string, double>& norm
         pendingChanges.emplace_back (parameterIdFor (title), value);
 }
 
+void BundleInstance::setControllerValue (const std::u16string& title, double normalisedValue)
+{
+    controller->setParamNormalized (parameterIdFor (title), normalisedValue);
+}
+
 ParamID BundleInstance::parameterIdFor (const std::u16string& title) const
 {
     for (int32 index = 0; index < controller->getParameterCount(); ++index)

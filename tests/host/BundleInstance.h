@@ -37,6 +37,10 @@ public:
     // lists, handed to the processor with the next block.
     void setParameters (const std::map<std::u16string, double>& normalisedValuesByTitle);
 
+    // Tells the edit controller of a new normalised value at once, as a host playing automation
+    // does while the editor is open.
+    void setControllerValue (const std::u16string& title, double normalisedValue);
+
     // Processes every channel (one or two, in and out alike) in place, block by block, after
     // activating the component with that many channels. Throws when the component refuses.
     void process (std::vector<std::vector<float>>& channels);
