@@ -16,7 +16,7 @@ windows="$root/tools/windows"
 deps="$external/windows"
 
 "$root/tools/setup.sh" g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
-  binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine64 wine googletest zip curl
+  binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine64 wine googletest zip curl nsis
 
 # Upstream source tarballs as Debian's archive holds them, checked against their known digests.
 fetch_orig() {
@@ -133,22 +133,34 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DJUCE_HOST_JUC
   -DHALVANE_BUILD_TOOLS=ON -DHALVANE_BUILD_BENCHMARKS=ON -DHALVANE_NATIVE_BUILD_DIR="$root/build" \
   -Dbenchmark_DIR="$benchmark/lib/cmake/benchmark" >/dev/null
 # The VST3 module, the standalone app, the file renderer, their tests and the engine's benchmark.
-cmake --build "$build" --target Halvane_VST3 Halvane_Standalone halvane-render halvane_host_bundle_test \
-  halvane_host_editor_test engine_bench "$@"
+cmake --build "$build" --target Halvane_VST3 Halvane_Standalone halvane-render halvane_windows_tests \
+  engine_bench "$@"
 
 # The zip: the module, the app, the renderer and, where the Linux build has written them, the
-# factory presets (the same files serve every system).
+# factory presets (the same files serve every system), staged in package/, which the installer
+# takes too.
 artefacts="$build/Halvane_artefacts/Release"
-rm -rf "$build/Halvane.vst3" "$build/Halvane.exe" "$build/halvane-render.exe" "$build/presets" \
+package="$build/package"
+rm -rf "$build/Halvane.vst3" "$build/Halvane.exe" "$build/halvane-render.exe" "$package" \
   "$build/Halvane-windows-x64.zip"
 cp -R "$artefacts/VST3/Halvane.vst3" "$build/Halvane.vst3"
 cp "$artefacts/Standalone/Halvane.exe" "$build/Halvane.exe"
 cp "$build/tools/halvane-render.exe" "$build/halvane-render.exe"
-zipped=(Halvane.vst3 Halvane.exe halvane-render.exe)
+mkdir -p "$package"
+cp -R "$build/Halvane.vst3" "$build/Halvane.exe" "$build/halvane-render.exe" "$package/"
 if compgen -G "$root/build/presets/Halvane/*.vstpreset" >/dev/null; then
-  mkdir -p "$build/presets"
-  cp "$root"/build/presets/Halvane/*.vstpreset "$build/presets/"
-  zipped+=(presets)
+  mkdir -p "$package/presets"
+  cp "$root"/build/presets/Halvane/*.vstpreset "$package/presets/"
 fi
-(cd "$build" && zip -qr Halvane-windows-x64.zip "${zipped[@]}")
+(cd "$package" && zip -qr ../Halvane-windows-x64.zip .)
 echo "Windows: $build/Halvane.vst3, $build/Halvane.exe, $build/halvane-render.exe, zipped with the presets as $build/Halvane-windows-x64.zip"
+
+# The installer (a 64-bit one, which this machine's 64-bit-only Wine runs), where the presets are.
+installer="$build/Halvane-0.3.0-windows-x64-setup.exe"
+rm -f "$installer"
+if [[ -d "$package/presets" ]]; then
+  makensis -V2 -DSTAGE="$package" -DOUTFILE="$installer" "$windows/installer.nsi"
+  echo "Windows installer: $installer"
+else
+  echo "Windows installer: not made, the Linux build has written no presets (build it first)"
+fi

@@ -3,6 +3,7 @@
 
 #include "BundleInstance.h"
 #include "HalvaneClassIds.h"
+#include "ModuleUnderTest.h"
 #include "PluginModule.h"
 
 #include "pluginterfaces/base/funknown.h"
@@ -55,7 +56,7 @@ class BundleComponent : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        module = std::make_unique<PluginModule> (HALVANE_VST3_MODULE_FILE);
+        module = std::make_unique<PluginModule> (moduleUnderTest());
 
         if (FUnknownPtr<IPluginFactory3> factory3 (&module->factory()); factory3)
             factory3->setHostContext (&hostApplication());

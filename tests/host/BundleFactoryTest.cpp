@@ -1,6 +1,7 @@
 // Opens the built Halvane.vst3 the way a host does and reads the identity that its factory
 // reports, through the raw VST3 interfaces only.
 
+#include "ModuleUnderTest.h"
 #include "PluginModule.h"
 
 #include "pluginterfaces/base/funknown.h"
@@ -109,7 +110,7 @@ void PrintTo (const ExpectedClass& expected, std::ostream* out)
 class BundleFactory : public testing::Test
 {
 protected:
-    static void SetUpTestSuite() { module = std::make_unique<PluginModule> (HALVANE_VST3_MODULE_FILE); }
+    static void SetUpTestSuite() { module = std::make_unique<PluginModule> (moduleUnderTest()); }
     static void TearDownTestSuite() { module.reset(); }
 
     static IPluginFactory& factory() { return module->factory(); }

@@ -7,6 +7,7 @@
 // HALVANE_WRITE_SOUND_PRINTS=1 writes the table from this build instead of checking it.
 
 #include "BundleInstance.h"
+#include "ModuleUnderTest.h"
 #include "NativePath.h"
 #include "PluginModule.h"
 #include "SoundPrint.h"
@@ -175,7 +176,7 @@ std::vector<char> readFile (const std::string& path)
 class BundleSound : public testing::TestWithParam<SoundCase>
 {
 protected:
-    static void SetUpTestSuite() { module = std::make_unique<PluginModule> (HALVANE_VST3_MODULE_FILE); }
+    static void SetUpTestSuite() { module = std::make_unique<PluginModule> (moduleUnderTest()); }
     static void TearDownTestSuite() { module.reset(); }
 
     static std::unique_ptr<PluginModule> module;
@@ -279,7 +280,7 @@ TEST (BundleModule, LeavesWhenTheHostLetsGoAndPlaysAgainWhenLoadedAnew)
     for (int round = 0; round < 2; ++round)
     {
         {
-            PluginModule module (HALVANE_VST3_MODULE_FILE);
+            PluginModule module (moduleUnderTest());
             BundleInstance instance (module);
             auto block = testSignal (2);
             block[0].resize (BundleInstance::blockSize);
@@ -287,11 +288,11 @@ TEST (BundleModule, LeavesWhenTheHostLetsGoAndPlaysAgainWhenLoadedAnew)
             const auto input = block;
             instance.process (block);
             EXPECT_NE (block, input) << "round " << round;
-            EXPECT_TRUE (PluginModule::isLoaded (HALVANE_VST3_MODULE_FILE));
+            EXPECT_TRUE (PluginModule::isLoaded (moduleUnderTest()));
         }
 
 #ifdef _WIN32
-        EXPECT_FALSE (PluginModule::isLoaded (HALVANE_VST3_MODULE_FILE)) << "round " << round;
+        EXPECT_FALSE (PluginModule::isLoaded (moduleUnderTest())) << "round " << round;
 #endif
     }
 }

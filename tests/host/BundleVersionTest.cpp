@@ -2,6 +2,7 @@
 // and read by hosts and installers (fixed file version 0.3.0.0, product version left at zero, the
 // strings of the US English, code page 1252 table), and the library name in its export table.
 
+#include "ModuleUnderTest.h"
 #include "NativePath.h"
 #include "PluginModule.h"
 
@@ -16,7 +17,7 @@ namespace
 {
 std::wstring modulePath()
 {
-    const auto path = nativePath (HALVANE_VST3_MODULE_FILE);
+    const auto path = nativePath (moduleUnderTest());
     return std::wstring (path.begin(), path.end());
 }
 
@@ -84,7 +85,7 @@ TEST_F (BundleVersion, StringTableIsUsEnglishInCodePage1252)
 
 TEST (BundleExports, ExportTableNamesTheLibraryAfterItsFile)
 {
-    PluginModule module (HALVANE_VST3_MODULE_FILE);
+    PluginModule module (moduleUnderTest());
     const auto* image = reinterpret_cast<const unsigned char*> (GetModuleHandleW (modulePath().c_str()));
     ASSERT_NE (image, nullptr);
 
