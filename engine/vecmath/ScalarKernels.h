@@ -116,30 +116,18 @@ private:
     static constexpr int notAnInteger = 0, oddInteger = 1, evenInteger = 2;
     static constexpr uint64_t negativeResultBias = uint64_t{1} << (libm::exp2TableBits + 11);
 
-    static uint32_t bitsOf (float x)
+    template <class To, class From>
+    static To bitCast (From x)
     {
-        uint32_t b;
-        std::memcpy (&b, &x, sizeof b);
-        return b;
+        static_assert (sizeof (To) == sizeof (From));
+        To y;
+        std::memcpy (&y, &x, sizeof y);
+        return y;
     }
-    static uint64_t bitsOf (double x)
-    {
-        uint64_t b;
-        std::memcpy (&b, &x, sizeof b);
-        return b;
-    }
-    static float floatOf (uint32_t b)
-    {
-        float x;
-        std::memcpy (&x, &b, sizeof x);
-        return x;
-    }
-    static double doubleOf (uint64_t b)
-    {
-        double x;
-        std::memcpy (&x, &b, sizeof x);
-        return x;
-    }
+    static uint32_t bitsOf (float x) { return bitCast<uint32_t> (x); }
+    static uint64_t bitsOf (double x) { return bitCast<uint64_t> (x); }
+    static float floatOf (uint32_t b) { return bitCast<float> (b); }
+    static double doubleOf (uint64_t b) { return bitCast<double> (b); }
 
     // The sign, exponent and top mantissa bit less the sign: the ranges are told apart by these.
     static uint32_t topBits (float x) { return (bitsOf (x) >> 20) & 0x7ff; }
