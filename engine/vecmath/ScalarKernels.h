@@ -231,19 +231,21 @@ private:
             const double xd = x;
             return sineOrCosine (xd, xd * xd, cosine ? 1 : 0, false);
         }
-        int quadrant = 0;
-        bool negated = false;
+        int quadrant = 0, signedQuadrant = 0;
         double reduced = 0.0;
-        if (!reduce (x, reduced, quadrant, negated))
+        if (!reduce (x, reduced, quadrant, signedQuadrant))
             return invalid (x);
-        // The cosine evaluates the polynomial of the other parity in the same quadrant.
+        // The quadrant counted with the argument's sign gives the signs: the reduced value's
+        // (quadrants 1 and 2) and the cosine polynomial's terms' (quadrants 2 and 3). The cosine
+        // evaluates the polynomial of the other parity in the same quadrant.
+        const bool negated = ((signedQuadrant ^ (signedQuadrant >> 1)) & 1) != 0;
         return sineOrCosine (negated ? -reduced : reduced, reduced * reduced,
-                             cosine ? quadrant ^ 1 : quadrant, negatedTerms (quadrant, x));
+                             cosine ? quadrant ^ 1 : quadrant, (signedQuadrant & 2) != 0);
     }
 
-    // x mod pi/2 in double, its quadrant, and whether the reduced value enters negated (the
-    // sign of the sine's argument in that quadrant). False for infinities and NaN.
-    static bool reduce (float x, double& reduced, int& quadrant, bool& negated)
+    // x mod pi/2 in double, its quadrant, and the quadrant counted with the argument's sign (the
+    // same below 120, where the reduction keeps the sign). False for infinities and NaN.
+    static bool reduce (float x, double& reduced, int& quadrant, int& signedQuadrant)
     {
         const uint32_t top = topBits (x);
         if (top < topBits (120.0f))
@@ -253,24 +255,14 @@ private:
             const double scaled = xd * libm::halfPiInverseScaled;
             quadrant = (static_cast<int32_t> (scaled) + 0x800000) >> 24;
             reduced = Fma::mulAdd (-static_cast<double> (quadrant), libm::halfPi, xd);
-            negated = ((quadrant ^ (quadrant >> 1)) & 1) != 0;
+            signedQuadrant = quadrant;
             return true;
         }
         if (top >= topBits (std::numeric_limits<float>::infinity()))
             return false;
         reduced = reduceLarge (bitsOf (x), quadrant);
-        const int signedQuadrant = quadrant + static_cast<int> (bitsOf (x) >> 31);
-        negated = ((signedQuadrant ^ (signedQuadrant >> 1)) & 1) != 0;
+        signedQuadrant = quadrant + static_cast<int> (bitsOf (x) >> 31);
         return true;
-    }
-
-    // Whether the cosine polynomial's terms enter negated: quadrants 2 and 3, counted with the
-    // argument's sign from 120 up.
-    static bool negatedTerms (int quadrant, float x)
-    {
-        const bool large = topBits (x) >= topBits (120.0f);
-        const int q = large ? quadrant + static_cast<int> (bitsOf (x) >> 31) : quadrant;
-        return (q & 2) != 0;
     }
 
     // |x| mod pi/2 for |x| >= 120 in fixed point: the 24-bit mantissa times the 96 bits of 4/pi
