@@ -126,12 +126,18 @@ protected:
 
     unsigned long findWindow() const
     {
-        const auto found =
-            ChildProgram::run ({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Halvane$"},
-                               onDisplay(), windowTimeout);
-        if (!found.has_value() || found->first != 0)
-            return 0;
-        return std::strtoul (found->second.c_str(), nullptr, 10);
+        // Asked again until it answers: a window that goes away while xdotool inspects it ends
+        // xdotool with an X error, which --sync would not survive.
+        const auto deadline = std::chrono::steady_clock::now() + windowTimeout;
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            const auto found = ChildProgram::run (
+                {"xdotool", "search", "--onlyvisible", "--name", "^Halvane$"}, onDisplay(), toolTimeout);
+            if (found.has_value() && found->first == 0)
+                return std::strtoul (found->second.c_str(), nullptr, 10);
+            std::this_thread::sleep_for (200ms);
+        }
+        return 0;
     }
 
     WindowGeometry geometry() const
