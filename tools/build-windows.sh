@@ -3,7 +3,8 @@
 # programs, which run under Wine. Everything the cross build needs is fetched and built here:
 #   - JUCE, copied and patched for MinGW (tools/windows/patches) so the Linux build is untouched;
 #   - libpng and libjpeg for the target, from Debian's sources (Debian's JUCE leaves out its own
-#     copies and Debian ships no MinGW builds of them); zlib is Debian's MinGW package;
+#     copies and Debian ships no MinGW builds of them), libpng with the security fixes of Debian 13's
+#     latest update applied; zlib is Debian's MinGW package;
 #   - expat for the target, which checks saved states, from the sources of Debian 13's package,
 #     built into the build folder;
 #   - the Direct2D and UI Automation headers of mingw-w64 12, which Debian 12's mingw-w64 10 lacks.
@@ -18,7 +19,7 @@ deps="$external/windows"
 "$root/tools/setup.sh" g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
   binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine64 wine googletest zip curl nsis
 
-# Upstream source tarballs as Debian's archive holds them, checked against their known digests.
+# Source tarballs as Debian's archive holds them, checked against their known digests.
 fetch_orig() {
   local path="$1" digest="$2" file
   file="$external/downloads/$(basename "$path")"
@@ -36,6 +37,9 @@ fetch_orig pool/main/m/mingw-w64/mingw-w64_12.0.0.orig.tar.bz2 \
   cc41898aac4b6e8dd5cffd7331b9d9515b912df4420a3a612b5ea2955bbeed2f
 fetch_orig pool/main/libp/libpng1.6/libpng1.6_1.6.48.orig.tar.gz \
   b17e99026055727e8cba99160c3a9a7f9af788e9f786daeadded5a42243f1dd0
+png_debian=libpng1.6_1.6.48-1+deb13u5.debian.tar.xz
+fetch_orig "pool/main/libp/libpng1.6/${png_debian//+/%2B}" \
+  b38d5929b9a6139f2ce02a0e831d0f3f5365410b050dc429ea079a73253fe97a
 fetch_orig pool/main/libj/libjpeg-turbo/libjpeg-turbo_2.1.5.orig.tar.gz \
   254f3642b04e309fee775123133c6464181addc150499561020312ec61c1bf7c
 fetch_orig pool/main/e/expat/expat_2.7.1.orig.tar.gz \
@@ -46,7 +50,7 @@ fetch_orig pool/main/b/benchmark/benchmark_1.7.1.orig.tar.gz \
 toolchain="$windows/mingw-w64-x86_64.cmake"
 
 deps_stamp="$deps/.halvane-deps"
-deps_version="mingw-w64-12.0.0 libpng-1.6.48 libjpeg-turbo-2.1.5 $(sha256sum "$toolchain" | cut -c1-16)"
+deps_version="mingw-w64-12.0.0 libpng-1.6.48-1+deb13u5 libjpeg-turbo-2.1.5 $(sha256sum "$toolchain" | cut -c1-16)"
 if [[ ! -f "$deps_stamp" || "$(cat "$deps_stamp")" != "$deps_version" ]]; then
   echo "== Windows: building libpng and libjpeg for the target"
   rm -rf "$deps" && mkdir -p "$deps/src" "$deps/overlay-include"
@@ -61,6 +65,11 @@ if [[ ! -f "$deps_stamp" || "$(cat "$deps_stamp")" != "$deps_version" ]]; then
 
   cached=(-DCMAKE_C_COMPILER_LAUNCHER="$root/tools/ccache-launcher.sh")
   tar -xzf "$external/downloads/libpng1.6_1.6.48.orig.tar.gz" -C "$deps/src"
+  # Debian's patch series as its package applies it (lines starting with # are left out there too).
+  tar -xJf "$external/downloads/${png_debian//+/%2B}" -C "$deps/src"
+  grep -v -e '^#' -e '^$' "$deps/src/debian/patches/series" | while read -r png_patch; do
+    patch -d "$deps/src/libpng-1.6.48" -p1 --quiet --batch < "$deps/src/debian/patches/$png_patch"
+  done
   tar -xzf "$external/downloads/libjpeg-turbo_2.1.5.orig.tar.gz" -C "$deps/src"
   cmake -S "$deps/src/libjpeg-turbo-2.1.5" -B "$deps/build-jpeg" -G Ninja "${cached[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" \
@@ -70,7 +79,7 @@ if [[ ! -f "$deps_stamp" || "$(cat "$deps_stamp")" != "$deps_version" ]]; then
   cp "$deps/src/libjpeg-turbo-2.1.5/jpegint.h" "$deps/include/"
   cmake -S "$deps/src/libpng-1.6.48" -B "$deps/build-png" -G Ninja "${cached[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" \
-    -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_TOOLS=OFF >/dev/null
+    -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_TOOLS=OFF -DPNG_EXECUTABLES=OFF >/dev/null
   cmake --build "$deps/build-png" --target install >/dev/null
   rm -rf "$deps/build-jpeg" "$deps/build-png" "$deps/src"
   echo "$deps_version" > "$deps_stamp"
