@@ -11,7 +11,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev
   clang libclang-rt-14-dev libfuzzer-14-dev
   xvfb xauth x11-utils xdotool imagemagick gnuplot-nox
-  calf-plugins liblilv-dev qemu-user libjack-jackd2-0
+  calf-plugins liblilv-dev qemu-user
+  # JACK's client library and ALSA's plug-ins (its JACK device among them), as on most Linux
+  # audio machines: the standalone app's tests run where the app meets them.
+  libjack-jackd2-0 libasound2-plugins
   "$@"
 )
 

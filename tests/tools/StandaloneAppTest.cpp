@@ -13,7 +13,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+    #define HALVANE_TEST_CHECKS_LEAKS 1
+#elif defined(__has_feature)
+    #if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+        #define HALVANE_TEST_CHECKS_LEAKS 1
+    #endif
+#endif
 
 namespace
 {
@@ -32,6 +41,24 @@ constexpr double idleCpuShare = 0.5;
 constexpr int landmarkRadius = 2;
 constexpr double wholeImageTolerance = 6.0; // mean difference per channel, 0..255
 constexpr double landmarkTolerance = 12.0;
+
+/** What the app's environment needs so that LeakSanitizer, which checks the app as it ends, reports
+    the app's own leaks only. Where ALSA's JACK plug-in is installed, listing the audio devices
+    loads it and, through it, JACK's client library, which fails to reach a server, keeps what it
+    allocated in its globals and is unloaded with the plug-in; LeakSanitizer then no longer sees
+    those globals and reports their blocks as leaked from an unknown module. Preloaded, the library
+    stays loaded and its globals keep the blocks reachable. */
+std::vector<std::string> keepJackLoadedForLeakChecks()
+{
+#if HALVANE_TEST_CHECKS_LEAKS
+    // Looked for by loading it, here too for good: closed again, it would leave this program the
+    // same report.
+    static void* const jack = dlopen ("libjack.so.0", RTLD_LAZY | RTLD_LOCAL);
+    if (jack != nullptr)
+        return {"LD_PRELOAD=libjack.so.0"};
+#endif
+    return {};
+}
 
 struct WindowGeometry
 {
@@ -103,10 +130,10 @@ protected:
         ASSERT_TRUE (XWindowRequests::announceWindowManagerProtocols (display.displayName()));
 
         // A fresh home keeps saved window positions and states of earlier runs out of the test.
-        app = std::make_unique<ChildProgram> (
-            std::vector<std::string>{HALVANE_APP_PATH},
-            std::vector<std::string>{display.environmentEntry(),
-                                     "HOME=" + home.getFullPathName().toStdString()});
+        auto environment = keepJackLoadedForLeakChecks();
+        environment.push_back (display.environmentEntry());
+        environment.push_back ("HOME=" + home.getFullPathName().toStdString());
+        app = std::make_unique<ChildProgram> (std::vector<std::string>{HALVANE_APP_PATH}, environment);
         ASSERT_TRUE (app->started());
 
         window = findWindow();
