@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -91,20 +92,50 @@ public:
     bool tapsMeetChunkWrites (int i0, int chunkLength) const noexcept
     {
         int firstTapFromChunkStart = i0 - 1 - nextWrite;
-        if (firstTapFromChunkStart < 0)
-            firstTapFromChunkStart += lineLength;
-        return firstTapFromChunkStart < chunkLength || firstTapFromChunkStart > lineLength - 4;
+        firstTapFromChunkStart += firstTapFromChunkStart < 0 ? lineLength : 0;
+        return (firstTapFromChunkStart < chunkLength) | (firstTapFromChunkStart > lineLength - 4);
     }
 
     /** The line read between taps i0 and i0 + 1 at frac, from the four taps around them. */
     float read (int i0, float frac) const noexcept
     {
+        float y0, y1, y2, y3;
+        tapsAround (i0, y0, y1, y2, y3);
+        return interpolateCubic (y0, y1, y2, y3, frac);
+    }
+
+    /** read for samples from..to - 1 of a chunk: the taps are gathered first, so that the
+        interpolation runs over the chunk in vector lanes. */
+    template <size_t chunkLength>
+    void readChunk (const int* i0, const float* frac, int from, int to, float* out) const noexcept
+    {
+        std::array<float, chunkLength> y0, y1, y2, y3;
+        for (int i = from; i < to; ++i)
+            tapsAround (i0[i], y0[static_cast<size_t> (i)], y1[static_cast<size_t> (i)],
+                        y2[static_cast<size_t> (i)], y3[static_cast<size_t> (i)]);
+        for (int i = from; i < to; ++i)
+        {
+            const auto n = static_cast<size_t> (i);
+            out[i] = interpolateCubic (y0[n], y1[n], y2[n], y3[n], frac[i]);
+        }
+    }
+
+    /** The taps i0 - 1 to i0 + 2. */
+    void tapsAround (int i0, float& y0, float& y1, float& y2, float& y3) const noexcept
+    {
         if (i0 >= 1 && i0 < lineLength - 2) // all four taps inside the ring, as nearly always
         {
             const float* taps = line.data() + (i0 - 1);
-            return interpolateCubic (taps[0], taps[1], taps[2], taps[3], frac);
+            y0 = taps[0];
+            y1 = taps[1];
+            y2 = taps[2];
+            y3 = taps[3];
+            return;
         }
-        return interpolateCubic (at (i0 - 1), at (i0), at (i0 + 1), at (i0 + 2), frac);
+        y0 = at (i0 - 1);
+        y1 = at (i0);
+        y2 = at (i0 + 1);
+        y3 = at (i0 + 2);
     }
 
     /** Catmull-Rom interpolation between y1 and y2 at frac in [0, 1). */

@@ -21,11 +21,15 @@ void VoiceBank::run (const ModeVoicing& voicing, const BlockConstants& k,
                      const ModulationModel::VoicePlacement& placement, const DelayLine& line, int from,
                      int to, Sums& sums) noexcept
 {
+    // Silent voices are read too (their taps lie in the line) and given 0, without a branch.
     VoiceChunk values;
     for (size_t v = 0; v < static_cast<size_t> (voicing.voiceCount); ++v)
+    {
+        line.readChunk<ChunkLayout::chunkLength> (placement.tapIndex[v].data(), placement.frac[v].data(), from,
+                                                  to, values[v].data());
         for (int i = from; i < to; ++i)
-            values[v][i] =
-                placement.sounding[v][i] ? line.read (placement.tapIndex[v][i], placement.frac[v][i]) : 0.0f;
+            values[v][i] = placement.sounding[v][i] ? values[v][i] : 0.0f;
+    }
 
     VoiceChunk toneOut, expanderGains, shaped, deemphasised;
     filter (voicing, k, maths, placement, values, from, to, toneOut, expanderGains);
@@ -50,22 +54,24 @@ void VoiceBank::filter (const ModeVoicing& voicing, const BlockConstants& k,
                                      auto follower = ChunkLayout::firstVoices<count> (envelope);
                                      for (int i = from; i < to; ++i)
                                      {
+                                         // Every voice steps and a silent one keeps its old
+                                         // states: a mask rather than a branch, so that the
+                                         // voices run side by side in vector lanes.
                                          for (size_t v = 0; v < count; ++v)
                                          {
-                                             if (!placement.sounding[v][i])
-                                             {
-                                                 toneOut[v][i] = 0.0f;
-                                                 expanderBase[v][i] = 1.0f; // its power is replaced by 0
-                                                 continue;
-                                             }
-
+                                             const bool sounding = placement.sounding[v][i];
                                              const float pole = placement.poles[v][i];
-                                             tone1[v] = tone1[v] + (values[v][i] - tone1[v]) * (1.0f - pole);
-                                             tone2[v] = tone2[v] + (tone1[v] - tone2[v]) * (1.0f - pole);
-                                             follower[v] = follower[v] + (std::abs (tone2[v]) - follower[v]) *
-                                                                             envelopeCoeff;
-                                             toneOut[v][i] = tone2[v];
-                                             expanderBase[v][i] = follower[v] + expanderFloor;
+                                             const float next1 =
+                                                 tone1[v] + (values[v][i] - tone1[v]) * (1.0f - pole);
+                                             const float next2 = tone2[v] + (next1 - tone2[v]) * (1.0f - pole);
+                                             const float nextFollower =
+                                                 follower[v] + (std::abs (next2) - follower[v]) * envelopeCoeff;
+                                             tone1[v] = sounding ? next1 : tone1[v];
+                                             tone2[v] = sounding ? next2 : tone2[v];
+                                             follower[v] = sounding ? nextFollower : follower[v];
+                                             toneOut[v][i] = sounding ? next2 : 0.0f;
+                                             // A silent voice's power is replaced by 0.
+                                             expanderBase[v][i] = sounding ? nextFollower + expanderFloor : 1.0f;
                                          }
                                      }
                                      ChunkLayout::storeFirstVoices (tone1, toneStage1);
@@ -150,17 +156,17 @@ void VoiceBank::sum (const ModeVoicing& voicing, const BlockConstants& k,
         float weightSum = 0.0f;
         float weightSquareSum = 0.0f;
         float wetSum = 0.0f;
+        // A silent voice adds +0, which leaves every sum as it is: none of them can be -0,
+        // since a sum that starts at +0 and comes to 0 again comes to +0.
         for (size_t v = 0; v < n; ++v)
         {
-            if (!placement.sounding[v][i])
-                continue;
-
+            const bool sounding = placement.sounding[v][i];
             const float weight = placement.weights[v][i];
-            sumLeft += lefts[v][i];
-            sumRight += rights[v][i];
-            weightSum += weight;
-            weightSquareSum += weight * weight;
-            wetSum += weightedOuts[v][i];
+            sumLeft += sounding ? lefts[v][i] : 0.0f;
+            sumRight += sounding ? rights[v][i] : 0.0f;
+            weightSum += sounding ? weight : 0.0f;
+            weightSquareSum += sounding ? weight * weight : 0.0f;
+            wetSum += sounding ? weightedOuts[v][i] : 0.0f;
         }
 
         sums.left[i] = sumLeft;
