@@ -48,8 +48,9 @@ std::vector<std::string> ardourSettings (const PedalValues& values)
 
 juce::StringArray renderOptions (const PedalValues& values)
 {
-    juce::StringArray options{"--field", values.field, "--current", values.current,   "--flux", values.flux,
-                              "--induction", values.induction, "--mix", values.mix, "--mode", values.mode};
+    juce::StringArray options{"--field", values.field, "--current",   values.current,
+                              "--flux",  values.flux,  "--induction", values.induction,
+                              "--mix",   values.mix,   "--mode",      values.mode};
     if (!values.on)
         options.add ("--bypass");
     return options;

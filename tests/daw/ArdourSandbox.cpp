@@ -6,6 +6,8 @@ namespace
 {
 const std::string linePrefix = "halvane: ";
 constexpr std::chrono::seconds scannerTimeout{60};
+constexpr juce::int64 millisecondsPerSecond = 1000;
+constexpr int pollIntervalMs = 50;
 
 std::vector<std::string> splitLines (const std::string& text)
 {
@@ -49,7 +51,8 @@ ArdourSandbox::~ArdourSandbox()
 
 std::vector<std::string> ArdourSandbox::environment() const
 {
-    const auto path = [this] (const char* name) { return root.getChildFile (name).getFullPathName().toStdString(); };
+    const auto path = [this] (const char* name)
+    { return root.getChildFile (name).getFullPathName().toStdString(); };
     return {"HOME=" + path ("home"), "XDG_CONFIG_HOME=" + path ("config"), "XDG_CACHE_HOME=" + path ("cache"),
             "VST3_PATH=" + path ("vst3"), std::string ("HALVANE_ARDOUR_SCRIPTS=") + HALVANE_ARDOUR_SCRIPTS};
 }
@@ -65,15 +68,27 @@ bool ArdourSandbox::linkBundleAndPresets() const
     return presets.createDirectory() && juce::File (HALVANE_PRESET_FOLDER).copyDirectoryTo (presets);
 }
 
+void ArdourSandbox::waitForTheModulesSecondToPass()
+{
+    // The index keeps its time in whole seconds and Ardour takes it as stale when the module is
+    // newer, so an index written in the second the module was linked would hide it.
+    const auto module =
+        juce::File (HALVANE_VST3_BUNDLE_DIR).getChildFile ("Contents/x86_64-linux/Halvane.so");
+    const auto modified = module.getLastModificationTime().toMilliseconds() / millisecondsPerSecond;
+    while (juce::Time::currentTimeMillis() / millisecondsPerSecond <= modified)
+        juce::Thread::sleep (pollIntervalMs);
+}
+
 bool ArdourSandbox::indexBundle() const
 {
     // Ardour lists only what its scanner has indexed; this is what its plug-in manager runs when it
     // discovers a new bundle.
+    waitForTheModulesSecondToPass();
     auto scanEnvironment = environment();
     scanEnvironment.push_back ("LD_LIBRARY_PATH=" + std::string (HALVANE_ARDOUR_LIBRARY_DIR));
     const auto bundle = root.getChildFile ("vst3/Halvane.vst3").getFullPathName().toStdString();
-    const auto result = ChildProgram::run ({HALVANE_ARDOUR_VST3_SCANNER, "--quiet", bundle}, scanEnvironment,
-                                           scannerTimeout);
+    const auto result =
+        ChildProgram::run ({HALVANE_ARDOUR_VST3_SCANNER, "--quiet", bundle}, scanEnvironment, scannerTimeout);
     return result.has_value() && result->first == 0;
 }
 
@@ -90,7 +105,8 @@ ArdourRun ArdourSandbox::runScript (const std::string& script, const std::vector
 
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     run.output = ardour.readAll (timeout);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
     run.exitStatus = ardour.waitForExit (std::max (left, std::chrono::milliseconds (0)));
     if (!run.exitStatus.has_value())
         run.output += ardour.readAll (std::chrono::milliseconds (0));

@@ -49,6 +49,7 @@ private:
     std::vector<std::string> environment() const;
     bool linkBundleAndPresets() const;
     bool indexBundle() const;
+    static void waitForTheModulesSecondToPass();
 
     juce::File root{juce::File::createTempFile ("halvane-ardour")};
     bool ready = false;

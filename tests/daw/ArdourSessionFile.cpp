@@ -44,8 +44,8 @@ juce::XmlElement* ArdourSessionFile::playlistOf (const juce::String& trackName) 
 }
 
 juce::XmlElement& ArdourSessionFile::addRegion (juce::XmlElement& parent, const juce::String& name,
-                                                const juce::StringArray& sourceIds, const juce::String& length,
-                                                bool wholeFile)
+                                                const juce::StringArray& sourceIds,
+                                                const juce::String& length, bool wholeFile)
 {
     auto* region = parent.createNewChildElement ("Region");
     region->setAttribute ("name", name);

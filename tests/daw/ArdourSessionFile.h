@@ -32,8 +32,9 @@ private:
     juce::XmlElement* child (const juce::String& tag) const;
     juce::XmlElement* playlistOf (const juce::String& trackName) const;
     juce::String addSource (const juce::String& fileName);
-    juce::XmlElement& addRegion (juce::XmlElement& parent, const juce::String& name, const juce::StringArray& sourceIds,
-                                 const juce::String& length, bool wholeFile);
+    juce::XmlElement& addRegion (juce::XmlElement& parent, const juce::String& name,
+                                 const juce::StringArray& sourceIds, const juce::String& length,
+                                 bool wholeFile);
 
     juce::File file;
     juce::File audioFolder;

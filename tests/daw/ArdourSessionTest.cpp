@@ -8,8 +8,8 @@
 
 namespace
 {
-// A run takes a few seconds; a minute means Ardour has stopped answering.
-constexpr std::chrono::seconds ardourTimeout{60};
+// A run takes about three seconds; half a minute means Ardour has stopped answering.
+constexpr std::chrono::seconds ardourTimeout{30};
 constexpr std::chrono::seconds renderTimeout{60};
 constexpr int renderInputBits = 32;
 const juce::String trackName = "Pedal";
@@ -17,10 +17,12 @@ const juce::String trackName = "Pedal";
 
 void ArdourSessionTest::SetUp()
 {
-    ASSERT_TRUE (sandbox.isReady()) << "the sandbox's folders, the link to the bundle or Ardour's index of it failed";
+    ASSERT_TRUE (sandbox.isReady())
+        << "the sandbox's folders, the link to the bundle or Ardour's index of it failed";
 }
 
-ArdourRun ArdourSessionTest::runOnSession (const std::string& script, const std::vector<std::string>& settings)
+ArdourRun ArdourSessionTest::runOnSession (const std::string& script,
+                                           const std::vector<std::string>& settings)
 {
     std::vector<std::string> arguments{sessionFolder().getFullPathName().toStdString(), sessionName};
     arguments.insert (arguments.end(), settings.begin(), settings.end());
@@ -28,9 +30,11 @@ ArdourRun ArdourSessionTest::runOnSession (const std::string& script, const std:
     auto run = sandbox.runScript (script, arguments, ardourTimeout);
     if (!run.exitStatus.has_value())
         ADD_FAILURE() << script << " did not end within " << ardourTimeout.count()
-                      << " s and was stopped; what it had said:\n" << run.output;
+                      << " s and was stopped; what it had said:\n"
+                      << run.output;
     else
-        EXPECT_TRUE (run.finished() && run.linesAfter ("error").empty()) << script << " failed:\n" << run.output;
+        EXPECT_TRUE (run.finished() && run.linesAfter ("error").empty()) << script << " failed:\n"
+                                                                         << run.output;
     return run;
 }
 
@@ -99,10 +103,11 @@ std::map<std::string, double> ArdourSessionTest::reportedValues (const std::vect
 std::string ArdourSessionTest::firstDifference (const juce::AudioBuffer<float>& expected,
                                                 const juce::AudioBuffer<float>& actual)
 {
-    if (expected.getNumChannels() != actual.getNumChannels() || expected.getNumSamples() != actual.getNumSamples())
-        return "the shapes differ: " + std::to_string (expected.getNumChannels()) + " x "
-               + std::to_string (expected.getNumSamples()) + " against " + std::to_string (actual.getNumChannels())
-               + " x " + std::to_string (actual.getNumSamples());
+    if (expected.getNumChannels() != actual.getNumChannels() ||
+        expected.getNumSamples() != actual.getNumSamples())
+        return "the shapes differ: " + std::to_string (expected.getNumChannels()) + " x " +
+               std::to_string (expected.getNumSamples()) + " against " +
+               std::to_string (actual.getNumChannels()) + " x " + std::to_string (actual.getNumSamples());
 
     for (int frame = 0; frame < expected.getNumSamples(); ++frame)
         for (int channel = 0; channel < expected.getNumChannels(); ++channel)
@@ -110,8 +115,8 @@ std::string ArdourSessionTest::firstDifference (const juce::AudioBuffer<float>& 
             const auto a = expected.getSample (channel, frame);
             const auto b = actual.getSample (channel, frame);
             if (std::memcmp (&a, &b, sizeof (float)) != 0)
-                return "first at frame " + std::to_string (frame) + ", channel " + std::to_string (channel) + ": "
-                       + std::to_string (a) + " expected, " + std::to_string (b) + " found";
+                return "first at frame " + std::to_string (frame) + ", channel " + std::to_string (channel) +
+                       ": " + std::to_string (a) + " expected, " + std::to_string (b) + " found";
         }
 
     return {};

@@ -34,8 +34,9 @@ class ArdourPresets : public ArdourSessionTest
 
 TEST_F (ArdourSessionState, ReopensWithTheValuesThePluginSavedInItsOwnState)
 {
-    const std::map<std::string, double> saved{{"field", 0.25}, {"current", 0.8},  {"flux", 0.65}, {"induction", 0.1},
-                                              {"mix", 0.9},    {"mode", 1.0},     {"active", 0.0}};
+    const std::map<std::string, double> saved{{"field", 0.25},    {"current", 0.8}, {"flux", 0.65},
+                                              {"induction", 0.1}, {"mix", 0.9},     {"mode", 1.0},
+                                              {"active", 0.0}};
     std::vector<std::string> settings;
     for (const auto& [name, value] : saved)
         settings.push_back (name + "=" + std::to_string (value));
@@ -82,12 +83,14 @@ TEST_F (ArdourPresets, AreListedAndEachLoadsWithItsValuesWithoutAFreeze)
     ASSERT_EQ (valuesByLoad.size(), loaded.size());
     for (size_t index = 0; index < loaded.size(); ++index)
     {
-        const auto entry = std::find_if (table.begin(), table.end(), [&] (const auto& e) { return e.name == loaded[index]; });
+        const auto entry = std::find_if (table.begin(), table.end(),
+                                         [&] (const auto& e) { return e.name == loaded[index]; });
         ASSERT_NE (entry, table.end()) << loaded[index];
         const auto values = reportedValues (valuesByLoad[index]);
         const auto knobs = knobValues (*entry);
         for (size_t knob = 0; knob < knobNames.size(); ++knob)
-            EXPECT_NEAR (values.at (knobNames[knob]), knobs[knob], valueTolerance) << entry->name << ": " << knobNames[knob];
+            EXPECT_NEAR (values.at (knobNames[knob]), knobs[knob], valueTolerance)
+                << entry->name << ": " << knobNames[knob];
         EXPECT_NEAR (values.at ("mode"), leverPosition (entry->mode), valueTolerance) << entry->name;
         EXPECT_EQ (values.at ("active"), 1.0) << entry->name;
     }
