@@ -16,7 +16,10 @@ juce::String audioTime (juce::int64 frames, double sampleRate)
 
 ArdourSessionFile::ArdourSessionFile (const juce::File& folder, const juce::String& name)
     : file (folder.getChildFile (name + ".ardour")),
-      audioFolder (folder.getChildFile ("interchange").getChildFile (name).getChildFile ("audiofiles")),
+      // Ardour names the session's audio folder after the session's folder, not after the session.
+      audioFolder (folder.getChildFile ("interchange")
+                       .getChildFile (folder.getFileName())
+                       .getChildFile ("audiofiles")),
       session (juce::XmlDocument::parse (file))
 {
 }
