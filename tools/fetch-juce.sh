@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Fetches JUCE 8.0.6 as Debian's source package (trixie) and unpacks it with Debian's patches
-# into external/juce. Uses a private apt state folder so the machine's own apt set-up is untouched.
+# into external/juce, then applies the project's own framework patches (tools/juce/patches), which
+# every system's build takes. Uses a private apt state folder so the machine's own apt set-up is
+# untouched.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 version="8.0.6+ds-2"
 dest="$root/external/juce"
 stamp="$dest/.halvane-version"
+patches=("$root"/tools/juce/patches/*.patch)
+# The stamp names the patches too, so that a tree unpacked with other patches is fetched anew.
+expected="$version $(cat "${patches[@]}" | sha256sum | cut -c1-16)"
 
-if [[ -f "$stamp" && "$(cat "$stamp")" == "$version" ]]; then
+if [[ -f "$stamp" && "$(cat "$stamp")" == "$expected" ]]; then
   exit 0
 fi
 
@@ -32,6 +37,9 @@ apt-get "${opts[@]}" update -qq
 (cd "$work/src" && apt-get "${opts[@]}" source --download-only "juce=$version")
 rm -rf "$dest"
 (cd "$work/src" && dpkg-source -x juce_*.dsc "$dest")
-echo "$version" > "$stamp"
+for patch in "${patches[@]}"; do
+  patch -d "$dest" -p1 --quiet --binary < "$patch"
+done
+echo "$expected" > "$stamp"
 rm -rf "$work"
-echo "fetch-juce: JUCE $version unpacked into $dest"
+echo "fetch-juce: JUCE $version unpacked into $dest with ${#patches[@]} patch(es) of tools/juce/patches"

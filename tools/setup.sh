@@ -15,6 +15,8 @@ packages=(
   # JACK's client library and ALSA's plug-ins (its JACK device among them), as on most Linux
   # audio machines: the standalone app's tests run where the app meets them.
   libjack-jackd2-0 libasound2-plugins
+  # Ardour 7, whose headless Lua session tool the tests run the built bundle in.
+  ardour
   "$@"
 )
 

@@ -14,7 +14,7 @@ using namespace Steinberg::Vst;
 namespace
 {
 template <typename Interface>
-IPtr<Interface> createInitialised (PluginModule& module, const TUID classId)
+IPtr<Interface> createInitialised (PluginModule& module, const TUID classId, IHostApplication& host)
 {
     Interface* raw = nullptr;
 
@@ -25,7 +25,7 @@ IPtr<Interface> createInitialised (PluginModule& module, const TUID classId)
 
     auto instance = owned (raw);
 
-    if (instance->initialize (&BundleInstance::hostApplication()) != kResultOk)
+    if (instance->initialize (&host) != kResultOk)
         throw std::runtime_error ("a part of the plug-in refuses to initialise");
 
     return instance;
@@ -46,15 +46,17 @@ HostApplication& BundleInstance::hostApplication()
     return application;
 }
 
-BundleInstance::BundleInstance (PluginModule& module)
+BundleInstance::BundleInstance (PluginModule& module) : BundleInstance (module, hostApplication()) {}
+
+BundleInstance::BundleInstance (PluginModule& module, IHostApplication& host)
 {
     if (FUnknownPtr<IPluginFactory3> factory3 (&module.factory()); factory3)
-        factory3->setHostContext (&hostApplication());
+        factory3->setHostContext (&host);
 
-    component = createInitialised<IComponent> (module, HalvaneClassIds::processor);
+    component = createInitialised<IComponent> (module, HalvaneClassIds::processor, host);
     processor = FUnknownPtr<IAudioProcessor> (component);
     require (processor != nullptr, "the component is no audio processor");
-    controller = createInitialised<IEditController> (module, HalvaneClassIds::controller);
+    controller = createInitialised<IEditController> (module, HalvaneClassIds::controller, host);
 
     // Hosts connect the two parts before anything else; the framework's controller learns of
     // its processor, and so of the parameters, only then.
@@ -83,6 +85,11 @@ void BundleInstance::setParameters (const std::map<std::u16string, double>& norm
 void BundleInstance::setControllerValue (const std::u16string& title, double normalisedValue)
 {
     controller->setParamNormalized (parameterIdFor (title), normalisedValue);
+}
+
+double BundleInstance::getControllerValue (const std::u16string& title) const
+{
+    return controller->getParamNormalized (parameterIdFor (title));
 }
 
 ParamID BundleInstance::parameterIdFor (const std::u16string& title) const

@@ -22,9 +22,10 @@ public:
     static constexpr double sampleRate = 48000.0;
     static constexpr int blockSize = 512;
 
-    // Creates and initialises both parts with the SDK's host application; throws
-    // std::runtime_error when a step fails.
+    // Creates and initialises both parts with the SDK's host application, or with the given one
+    // (which must outlive the instance); throws std::runtime_error when a step fails.
     explicit BundleInstance (PluginModule& module);
+    BundleInstance (PluginModule& module, Steinberg::Vst::IHostApplication& host);
     ~BundleInstance();
 
     // The SDK's host application, which both parts get as their context.
@@ -40,6 +41,9 @@ public:
     // Tells the edit controller of a new normalised value at once, as a host playing automation
     // does while the editor is open.
     void setControllerValue (const std::u16string& title, double normalisedValue);
+
+    // The normalised value the edit controller holds for the parameter, as a host reads it.
+    double getControllerValue (const std::u16string& title) const;
 
     // Processes every channel (one or two, in and out alike) in place, block by block, after
     // activating the component with that many channels. Throws when the component refuses.
