@@ -45,6 +45,18 @@ function common.startEngine ()
     AudioEngine:set_sample_rate (common.sampleRate)
 end
 
+-- A new session in FOLDER named NAME, on the Dummy engine, with the one stereo track the pedal
+-- goes on; returns the track.
+function common.newSessionWithTrack (folder, name)
+    common.startEngine ()
+    if create_session (folder, name, common.sampleRate) == nil then
+        common.fail ("creating the session failed")
+    end
+    local tracks = Session:new_audio_track (2, 2, nil, 1, common.trackName, ARDOUR.PresentationInfo.max_order,
+                                            ARDOUR.TrackMode.Normal, true)
+    return tracks:front ()
+end
+
 function common.pedalTrack ()
     local route = Session:route_by_name (common.trackName)
     if route:isnil () then

@@ -6,14 +6,7 @@
 local common = dofile (os.getenv ("HALVANE_ARDOUR_SCRIPTS") .. "/common.lua")
 local folder, name, options = common.arguments ()
 
-common.startEngine ()
-if create_session (folder, name, common.sampleRate) == nil then
-    common.fail ("creating the session failed")
-end
-
-local tracks = Session:new_audio_track (2, 2, nil, 1, common.trackName, ARDOUR.PresentationInfo.max_order,
-                                        ARDOUR.TrackMode.Normal, true)
-local track = tracks:front ()
+local track = common.newSessionWithTrack (folder, name)
 
 -- Automation in audio time, so that its points sit on exact frames rather than on beats.
 local processor = ARDOUR.LuaAPI.new_plugin_with_time_domain (Session, "Halvane", ARDOUR.PluginType.VST3,

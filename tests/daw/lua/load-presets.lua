@@ -5,15 +5,9 @@
 local common = dofile (os.getenv ("HALVANE_ARDOUR_SCRIPTS") .. "/common.lua")
 local folder, name = common.arguments ()
 
-common.startEngine ()
-if create_session (folder, name, common.sampleRate) == nil then
-    common.fail ("creating the session failed")
-end
-
-local tracks = Session:new_audio_track (2, 2, nil, 1, common.trackName, ARDOUR.PresentationInfo.max_order,
-                                        ARDOUR.TrackMode.Normal, true)
+local track = common.newSessionWithTrack (folder, name)
 local processor = ARDOUR.LuaAPI.new_plugin (Session, "Halvane", ARDOUR.PluginType.VST3, "")
-if processor:isnil () or tracks:front ():add_processor_by_index (processor, 0, nil, true) ~= 0 then
+if processor:isnil () or track:add_processor_by_index (processor, 0, nil, true) ~= 0 then
     common.fail ("adding Halvane to the track failed")
 end
 
