@@ -33,7 +33,12 @@ cmake -S "$root" -B "$san" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DHALVANE_SANITIZERS=address,undefined,fuzzer-no-link -DHALVANE_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$san"
-ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
+# LeakSanitizer scans the threads' dynamic thread-local blocks, which it learns of by intercepting
+# __tls_get_addr; clang 14's runtime keeps the range of such a block of a bundle the test has
+# unloaded, and its tracer can crash reading it ("Tracer caught signal 11") after a test passed.
+# Without the interception those blocks are not scanned as roots, which could only add reports,
+# never hide a leak.
+ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$san" --output-on-failure -j "$jobs"
 section_done "AddressSanitizer and UndefinedBehaviorSanitizer"

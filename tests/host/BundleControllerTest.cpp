@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 
 using namespace Steinberg;
@@ -33,11 +34,20 @@ void PrintTo (const StateHost& host, std::ostream* out)
 
 class BundleControllerState : public testing::TestWithParam<StateHost>
 {
+protected:
+    /** The host of this case, kept for the program's life like the other tests' host: a loaded
+        module keeps one reference to the host context it was given, which it has not given back
+        when it is unloaded (a host object made for one load would be reported as leaked). */
+    static IHostApplication& hostNamed (const std::u16string& name)
+    {
+        static std::map<std::u16string, NamedHostApplication> hosts;
+        return hosts.try_emplace (name, name).first->second;
+    }
 };
 
 TEST_P (BundleControllerState, TakesTheValuesAndAsksTheHostToReadThemOnlyWhereItWouldNot)
 {
-    const auto host = owned (new NamedHostApplication (GetParam().hostName));
+    auto* host = &hostNamed (GetParam().hostName);
     PluginModule module (moduleUnderTest());
 
     std::vector<char> state;
