@@ -340,24 +340,15 @@ bool ModulationModel::placeVoices (const ModeVoicing& voicing, const BlockConsta
         auto& taps = placement.tapIndex[v];
         line.locateChunk (delaySamples.data(), length, taps.data(), placement.frac[v].data());
 
-        // The weights of voiceWeight without its branches, and the taps' test without an early
-        // exit, so that both loops run in vector lanes.
-        const bool alwaysSounding = v < 2;
-        const float weightOffset = static_cast<float> ((static_cast<int> (v) / 2) - 1);
-        auto& weights = placement.weights[v];
-        for (int i = 0; i < length; ++i)
-        {
-            const float t = k.halfVoiceCount * knobs.induction[i] - weightOffset;
-            const float ramp = t < 0.0f ? 0.0f : std::min (1.0f, t);
-            weights[i] = alwaysSounding ? 1.0f : ramp;
-        }
-
+        // Without an early exit, so that the loop runs in vector lanes.
         int meetsWrites = 0;
         for (int i = 0; i < length; ++i)
         {
-            const bool sounding = weights[i] > 0.0f;
+            const float weight = voiceWeight (static_cast<int> (v), k.halfVoiceCount, knobs.induction[i]);
+            const bool sounding = weight > 0.0f;
             placement.sounding[v][i] = sounding;
-            meetsWrites |= static_cast<int> (sounding) & static_cast<int> (line.tapsMeetChunkWrites (taps[i], length));
+            placement.weights[v][i] = sounding ? weight : 0.0f;
+            meetsWrites |= static_cast<int> (sounding & line.tapsMeetChunkWrites (taps[i], length));
         }
         readsPrecedeWrites = readsPrecedeWrites && meetsWrites == 0;
 

@@ -55,13 +55,10 @@ public:
     /** The weight of voice k (0 = silent) for a voice count and an Induction value. */
     static float voiceWeight (int voice, float halfVoiceCount, float induction) noexcept
     {
-        if (voice < 2)
-            return 1.0f;
-
+        // Selects rather than early returns, so that a loop over a chunk runs in vector lanes.
         const float t = halfVoiceCount * induction - static_cast<float> ((voice / 2) - 1);
-        if (t < 0.0f)
-            return 0.0f;
-        return std::min (1.0f, t);
+        const float ramp = t < 0.0f ? 0.0f : std::min (1.0f, t);
+        return voice < 2 ? 1.0f : ramp;
     }
 
     int appliedMode() const noexcept { return mode; }

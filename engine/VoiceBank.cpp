@@ -25,8 +25,8 @@ void VoiceBank::run (const ModeVoicing& voicing, const BlockConstants& k,
     VoiceChunk values;
     for (size_t v = 0; v < static_cast<size_t> (voicing.voiceCount); ++v)
     {
-        line.readChunk<ChunkLayout::chunkLength> (placement.tapIndex[v].data(), placement.frac[v].data(), from,
-                                                  to, values[v].data());
+        line.readChunk<ChunkLayout::chunkLength> (placement.tapIndex[v].data(), placement.frac[v].data(),
+                                                  from, to, values[v].data());
         for (int i = from; i < to; ++i)
             values[v][i] = placement.sounding[v][i] ? values[v][i] : 0.0f;
     }
@@ -45,39 +45,38 @@ void VoiceBank::filter (const ModeVoicing& voicing, const BlockConstants& k,
     // Each voice's tone pair and envelope; silent voices keep their states and give nothing.
     VoiceChunk expanderBase;
     const float envelopeCoeff = k.envelopeCoeff;
-    ChunkLayout::withVoiceCount (voicing.voiceCount,
-                                 [&] (auto voices)
-                                 {
-                                     constexpr size_t count = decltype (voices)::value;
-                                     auto tone1 = ChunkLayout::firstVoices<count> (toneStage1);
-                                     auto tone2 = ChunkLayout::firstVoices<count> (toneStage2);
-                                     auto follower = ChunkLayout::firstVoices<count> (envelope);
-                                     for (int i = from; i < to; ++i)
-                                     {
-                                         // Every voice steps and a silent one keeps its old
-                                         // states: a mask rather than a branch, so that the
-                                         // voices run side by side in vector lanes.
-                                         for (size_t v = 0; v < count; ++v)
-                                         {
-                                             const bool sounding = placement.sounding[v][i];
-                                             const float pole = placement.poles[v][i];
-                                             const float next1 =
-                                                 tone1[v] + (values[v][i] - tone1[v]) * (1.0f - pole);
-                                             const float next2 = tone2[v] + (next1 - tone2[v]) * (1.0f - pole);
-                                             const float nextFollower =
-                                                 follower[v] + (std::abs (next2) - follower[v]) * envelopeCoeff;
-                                             tone1[v] = sounding ? next1 : tone1[v];
-                                             tone2[v] = sounding ? next2 : tone2[v];
-                                             follower[v] = sounding ? nextFollower : follower[v];
-                                             toneOut[v][i] = sounding ? next2 : 0.0f;
-                                             // A silent voice's power is replaced by 0.
-                                             expanderBase[v][i] = sounding ? nextFollower + expanderFloor : 1.0f;
-                                         }
-                                     }
-                                     ChunkLayout::storeFirstVoices (tone1, toneStage1);
-                                     ChunkLayout::storeFirstVoices (tone2, toneStage2);
-                                     ChunkLayout::storeFirstVoices (follower, envelope);
-                                 });
+    ChunkLayout::withVoiceCount (
+        voicing.voiceCount,
+        [&] (auto voices)
+        {
+            constexpr size_t count = decltype (voices)::value;
+            auto tone1 = ChunkLayout::firstVoices<count> (toneStage1);
+            auto tone2 = ChunkLayout::firstVoices<count> (toneStage2);
+            auto follower = ChunkLayout::firstVoices<count> (envelope);
+            for (int i = from; i < to; ++i)
+            {
+                // Every voice steps and a silent one keeps its old
+                // states: a mask rather than a branch, so that the
+                // voices run side by side in vector lanes.
+                for (size_t v = 0; v < count; ++v)
+                {
+                    const bool sounding = placement.sounding[v][i];
+                    const float pole = placement.poles[v][i];
+                    const float next1 = tone1[v] + (values[v][i] - tone1[v]) * (1.0f - pole);
+                    const float next2 = tone2[v] + (next1 - tone2[v]) * (1.0f - pole);
+                    const float nextFollower = follower[v] + (std::abs (next2) - follower[v]) * envelopeCoeff;
+                    tone1[v] = sounding ? next1 : tone1[v];
+                    tone2[v] = sounding ? next2 : tone2[v];
+                    follower[v] = sounding ? nextFollower : follower[v];
+                    toneOut[v][i] = sounding ? next2 : 0.0f;
+                    // A silent voice's power is replaced by 0.
+                    expanderBase[v][i] = sounding ? nextFollower + expanderFloor : 1.0f;
+                }
+            }
+            ChunkLayout::storeFirstVoices (tone1, toneStage1);
+            ChunkLayout::storeFirstVoices (tone2, toneStage2);
+            ChunkLayout::storeFirstVoices (follower, envelope);
+        });
 
     // Every lane's power, silent voices' too, so that the calls run over whole chunks.
     for (size_t v = 0; v < static_cast<size_t> (voicing.voiceCount); ++v)

@@ -17,11 +17,11 @@
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
-    #define HALVANE_TEST_CHECKS_LEAKS 1
+#define HALVANE_TEST_CHECKS_LEAKS 1
 #elif defined(__has_feature)
-    #if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-        #define HALVANE_TEST_CHECKS_LEAKS 1
-    #endif
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define HALVANE_TEST_CHECKS_LEAKS 1
+#endif
 #endif
 
 namespace
