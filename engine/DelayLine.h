@@ -96,15 +96,8 @@ public:
         return (firstTapFromChunkStart < chunkLength) | (firstTapFromChunkStart > lineLength - 4);
     }
 
-    /** The line read between taps i0 and i0 + 1 at frac, from the four taps around them. */
-    float read (int i0, float frac) const noexcept
-    {
-        float y0, y1, y2, y3;
-        tapsAround (i0, y0, y1, y2, y3);
-        return interpolateCubic (y0, y1, y2, y3, frac);
-    }
-
-    /** read for samples from..to - 1 of a chunk: the taps are gathered first, so that the
+    /** The line read between taps i0[i] and i0[i] + 1 at frac[i], from the four taps around
+        them, for samples from..to - 1 of a chunk: the taps are gathered first, so that the
         interpolation runs over the chunk in vector lanes. */
     template <size_t chunkLength>
     void readChunk (const int* i0, const float* frac, int from, int to, float* out) const noexcept
