@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/StageIsa.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -29,7 +31,7 @@ constexpr bool isSupportedVoiceCount (int voiceCount) noexcept
     voices unroll and their running states stay in registers. Any other count is a broken voicing
     table: it stops the program rather than run some other number of voices. */
 template <typename Body>
-void withVoiceCount (int voiceCount, Body&& body)
+HALVANE_STAGE_INLINE void withVoiceCount (int voiceCount, Body&& body)
 {
     switch (voiceCount)
     {
@@ -49,7 +51,7 @@ void withVoiceCount (int voiceCount, Body&& body)
 
 /** The first voices of a per-voice state, as a local copy. */
 template <size_t voices>
-std::array<float, voices> firstVoices (const VoiceValues& state) noexcept
+HALVANE_STAGE_INLINE std::array<float, voices> firstVoices (const VoiceValues& state) noexcept
 {
     std::array<float, voices> local;
     std::copy_n (state.begin(), voices, local.begin());
@@ -57,7 +59,8 @@ std::array<float, voices> firstVoices (const VoiceValues& state) noexcept
 }
 
 template <size_t voices>
-void storeFirstVoices (const std::array<float, voices>& local, VoiceValues& state) noexcept
+HALVANE_STAGE_INLINE void storeFirstVoices (const std::array<float, voices>& local,
+                                            VoiceValues& state) noexcept
 {
     std::copy_n (local.begin(), voices, state.begin());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/StageIsa.h"
+
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -19,7 +21,7 @@ public:
     int writeIndex() const noexcept { return nextWrite; }
     const std::vector<float>& samples() const noexcept { return line; }
 
-    void write (float sample) noexcept
+    HALVANE_STAGE_INLINE void write (float sample) noexcept
     {
         line[static_cast<std::size_t> (nextWrite)] = sample;
         if (++nextWrite == lineLength)
@@ -28,7 +30,7 @@ public:
 
     /** Where a read delaySamples behind the write of the chunk's sample i falls: the first tap's
         neighbour i0 and the fraction past it. */
-    void locate (int i, float delaySamples, int& i0, float& frac) const noexcept
+    HALVANE_STAGE_INLINE void locate (int i, float delaySamples, int& i0, float& frac) const noexcept
     {
         int readIndex = nextWrite + i + 1; // the slot after sample i's write
         if (readIndex >= lineLength)
@@ -43,7 +45,8 @@ public:
     /** locate for samples 0..length - 1 of a chunk at once, four at a time where the processor
         has SSE2. A delay longer than the line (never the engine's) takes the one-at-a-time path,
         which wraps as often as it needs. */
-    void locateChunk (const float* delaySamples, int length, int* i0, float* frac) const noexcept
+    HALVANE_STAGE_INLINE void locateChunk (const float* delaySamples, int length, int* i0,
+                                           float* frac) const noexcept
     {
         bool wrappedEnough = true;
         int i = 0;
@@ -89,7 +92,7 @@ public:
 
     /** True when the taps around i0 touch a slot that a chunk of the given length, starting at
         the current write index, writes: such a read must wait for that write. */
-    bool tapsMeetChunkWrites (int i0, int chunkLength) const noexcept
+    HALVANE_STAGE_INLINE bool tapsMeetChunkWrites (int i0, int chunkLength) const noexcept
     {
         int firstTapFromChunkStart = i0 - 1 - nextWrite;
         firstTapFromChunkStart += firstTapFromChunkStart < 0 ? lineLength : 0;
@@ -100,7 +103,8 @@ public:
         them, for samples from..to - 1 of a chunk: the taps are gathered first, so that the
         interpolation runs over the chunk in vector lanes. */
     template <size_t chunkLength>
-    void readChunk (const int* i0, const float* frac, int from, int to, float* out) const noexcept
+    HALVANE_STAGE_INLINE void readChunk (const int* i0, const float* frac, int from, int to,
+                                         float* out) const noexcept
     {
         std::array<float, chunkLength> y0, y1, y2, y3;
         for (int i = from; i < to; ++i)
@@ -114,7 +118,7 @@ public:
     }
 
     /** The taps i0 - 1 to i0 + 2. */
-    void tapsAround (int i0, float& y0, float& y1, float& y2, float& y3) const noexcept
+    HALVANE_STAGE_INLINE void tapsAround (int i0, float& y0, float& y1, float& y2, float& y3) const noexcept
     {
         if (i0 >= 1 && i0 < lineLength - 2) // all four taps inside the ring, as nearly always
         {
@@ -132,7 +136,8 @@ public:
     }
 
     /** Catmull-Rom interpolation between y1 and y2 at frac in [0, 1). */
-    static float interpolateCubic (float y0, float y1, float y2, float y3, float frac) noexcept
+    static HALVANE_STAGE_INLINE float interpolateCubic (float y0, float y1, float y2, float y3,
+                                                        float frac) noexcept
     {
         const float c1 = (y2 - y0) * 0.5f;
         const float c2 = y0 - y1 * 2.5f + y2 * 2.0f - y3 * 0.5f;
@@ -142,7 +147,7 @@ public:
 
 private:
     /** The sample at an index at most one line length outside the ring. */
-    float at (int index) const noexcept
+    HALVANE_STAGE_INLINE float at (int index) const noexcept
     {
         if (index < 0)
             index += lineLength;

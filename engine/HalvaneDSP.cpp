@@ -59,46 +59,11 @@ void HalvaneDSP::process (juce::AudioBuffer<float>& buffer)
 
     modulationModel.buildCouplingInverse (voicing, parameters.smoother (inductionIndex).getCurrentValue());
 
-    for (int start = 0; start < numSamples; start += ChunkLayout::chunkLength)
-        processChunk (voicing, k, left + start, right != nullptr ? right + start : nullptr,
-                      std::min (ChunkLayout::chunkLength, numSamples - start));
-}
-
-void HalvaneDSP::processChunk (const ModeVoicing& voicing, const BlockConstants& k, float* left, float* right,
-                               int length)
-{
-    ParameterIntake::KnobChunk knobs;
-    parameters.readChunk (length, knobs);
-
-    // The modulation never depends on the audio, so the whole chunk of it runs first.
-    ModulationModel::VoicePlacement placement;
-    const bool readsPrecedeWrites =
-        modulationModel.advance (voicing, k, maths, knobs, length, line, placement);
-
-    VoiceBank::Sums sums;
-    OutputCore::Wet wet;
-    const InputStage::Inputs inputs{left, right, knobs.flux.data(), output.feedback(), wet.feedback.data()};
-
-    if (readsPrecedeWrites)
-    {
-        // No voice reads a sample the chunk itself writes, so each stage can run over the
-        // whole chunk: the library calls of a stage are independent of one another and run
-        // several lanes at a time.
-        voices.run (voicing, k, maths, placement, line, 0, length, sums);
-        output.run (k, maths, sums, knobs.flux.data(), 0, length, wet);
-        input.run (voicing, k, maths, inputs, 0, length, line);
-    }
+    if (maths.path() == halvane::vecmath::VectorMath::Path::avx2)
+        processChunks<StageIsa::Avx2> (voicing, k, left, right, numSamples);
     else
-    {
-        // Some voice reads a sample written earlier in this chunk (a delay of only a few
-        // samples, at low sample rates): the stages run sample by sample in the frame's order.
-        for (int i = 0; i < length; ++i)
-        {
-            input.run (voicing, k, maths, inputs, i, i + 1, line);
-            voices.run (voicing, k, maths, placement, line, i, i + 1, sums);
-            output.run (k, maths, sums, knobs.flux.data(), i, i + 1, wet);
-        }
-    }
-
-    output.mix (maths, knobs.mix.data(), wet, left, right, length);
+        processChunks<StageIsa::Baseline> (voicing, k, left, right, numSamples);
 }
+
+template void HalvaneDSP::processChunks<StageIsa::Baseline> (const ModeVoicing&, const BlockConstants&,
+                                                             float*, float*, int) noexcept;

@@ -8,6 +8,7 @@
 #include "engine/OutputCore.h"
 #include "engine/ParameterIntake.h"
 #include "engine/PedalDSP.h"
+#include "engine/StageIsa.h"
 #include "engine/VoiceBank.h"
 #include "engine/vecmath/VectorMath.h"
 
@@ -78,8 +79,13 @@ public:
     halvane::vecmath::VectorMath::Path mathsPath() const noexcept { return maths.path(); }
 
 private:
+    /** The block's chunks through the stages compiled for one instruction set (StageIsa.h). */
+    template <typename Isa>
+    void processChunks (const ModeVoicing& voicing, const BlockConstants& k, float* left, float* right,
+                        int numSamples) noexcept;
+    template <typename Isa>
     void processChunk (const ModeVoicing& voicing, const BlockConstants& k, float* left, float* right,
-                       int length);
+                       int length) noexcept;
 
     double sampleRate = 44100.0;
     std::optional<halvane::vecmath::VectorMath::Path> forcedMathsPath;
@@ -95,3 +101,59 @@ private:
 
 static_assert (allVoiceCountsSupported (HalvaneDSP::modeVoicings),
                "the engine runs 2, 4 or 6 voices; a mode of any other count has no code to run it");
+
+// The stages' code for each instruction set is compiled in a file of its own (HalvaneDSP.cpp for
+// the baseline, HalvaneDSPAvx2.cpp for AVX2), and nowhere else.
+template <typename Isa>
+void HalvaneDSP::processChunks (const ModeVoicing& voicing, const BlockConstants& k, float* left,
+                                float* right, int numSamples) noexcept
+{
+    for (int start = 0; start < numSamples; start += ChunkLayout::chunkLength)
+        processChunk<Isa> (voicing, k, left + start, right != nullptr ? right + start : nullptr,
+                           std::min (ChunkLayout::chunkLength, numSamples - start));
+}
+
+template <typename Isa>
+void HalvaneDSP::processChunk (const ModeVoicing& voicing, const BlockConstants& k, float* left, float* right,
+                               int length) noexcept
+{
+    ParameterIntake::KnobChunk knobs;
+    parameters.readChunk (length, knobs);
+
+    // The modulation never depends on the audio, so the whole chunk of it runs first.
+    ModulationModel::VoicePlacement placement;
+    const bool readsPrecedeWrites =
+        modulationModel.advance<Isa> (voicing, k, maths, knobs, length, line, placement);
+
+    VoiceBank::Sums sums;
+    OutputCore::Wet wet;
+    const InputStage::Inputs inputs{left, right, knobs.flux.data(), output.feedback(), wet.feedback.data()};
+
+    if (readsPrecedeWrites)
+    {
+        // No voice reads a sample the chunk itself writes, so each stage can run over the
+        // whole chunk: the library calls of a stage are independent of one another and run
+        // several lanes at a time.
+        voices.run<Isa> (voicing, k, maths, placement, line, 0, length, sums);
+        output.run<Isa> (k, maths, sums, knobs.flux.data(), 0, length, wet);
+        input.run<Isa> (voicing, k, maths, inputs, 0, length, line);
+    }
+    else
+    {
+        // Some voice reads a sample written earlier in this chunk (a delay of only a few
+        // samples, at low sample rates): the stages run sample by sample in the frame's order.
+        for (int i = 0; i < length; ++i)
+        {
+            input.run<Isa> (voicing, k, maths, inputs, i, i + 1, line);
+            voices.run<Isa> (voicing, k, maths, placement, line, i, i + 1, sums);
+            output.run<Isa> (k, maths, sums, knobs.flux.data(), i, i + 1, wet);
+        }
+    }
+
+    output.mix<Isa> (maths, knobs.mix.data(), wet, left, right, length);
+}
+
+extern template void HalvaneDSP::processChunks<StageIsa::Baseline> (const ModeVoicing&, const BlockConstants&,
+                                                                    float*, float*, int) noexcept;
+extern template void HalvaneDSP::processChunks<StageIsa::Avx2> (const ModeVoicing&, const BlockConstants&,
+                                                                float*, float*, int) noexcept;

@@ -2,7 +2,9 @@
 
 #include "engine/BlockConstants.h"
 #include "engine/DelayLine.h"
+#include "engine/EngineConstants.h"
 #include "engine/ParameterIntake.h"
+#include "engine/StageIsa.h"
 #include "engine/vecmath/VectorMath.h"
 
 #include <algorithm>
@@ -42,18 +44,19 @@ public:
     /** Advances the model over one chunk and places the voices for it against the line as it
         stands before the chunk's writes. True when no voice reads a slot that the chunk itself
         writes, so that the chunk's reads may all run before its writes. */
+    template <typename Isa>
     bool advance (const ModeVoicing& voicing, const BlockConstants& k,
                   const halvane::vecmath::VectorMath& maths, const ParameterIntake::KnobChunk& knobs,
                   int length, const DelayLine& line, VoicePlacement& placement) noexcept;
 
     /** The delay a voice reads at for its coil's flux per turn. */
-    static float voiceDelayMs (float coilFlux, float baseDelayMs) noexcept
+    static HALVANE_STAGE_INLINE float voiceDelayMs (float coilFlux, float baseDelayMs) noexcept
     {
         return std::max (minimumDelayMs, coilFlux * fluxToMilliseconds + baseDelayMs);
     }
 
     /** The weight of voice k (0 = silent) for a voice count and an Induction value. */
-    static float voiceWeight (int voice, float halfVoiceCount, float induction) noexcept
+    static HALVANE_STAGE_INLINE float voiceWeight (int voice, float halfVoiceCount, float induction) noexcept
     {
         // Selects rather than early returns, so that a loop over a chunk runs in vector lanes.
         const float t = halfVoiceCount * induction - static_cast<float> ((voice / 2) - 1);
@@ -78,15 +81,69 @@ public:
     }
 
 private:
-    struct Trajectory;
+    static constexpr float fieldScale = 1.5f;
+    static constexpr float rateBase = 80.0f;
+    static constexpr float rateMinimumHz = 0.1f;
+    static constexpr float driftRateDepth = 0.12f;
+    static constexpr float driftFieldDepth = 0.15f;
 
+    static constexpr float shapeDrive = 0.9f;
+    static constexpr float shapeNormaliser = 0.7163f; // tanh 0.9, so that a unit position gives a unit shape
+
+    static constexpr float minimumDelaySamples = 4.0f;
+    static constexpr float bucketStages = 256.0f;
+    static constexpr float bucketCornerFactor = 0.42f;
+
+    /** The modulation's quantities on each sample of one chunk, handed from step to step. */
+    struct Trajectory
+    {
+        ChunkLayout::ChunkValues driftSineA, driftSineB;
+        ChunkLayout::ChunkValues rate, h, fieldSlope;
+        ChunkLayout::VoiceChunk position, velocity, shapeRaw;
+        ChunkLayout::VoiceChunk coilFluxes;
+    };
+
+    static HALVANE_STAGE_INLINE void wrapPhase (float& phase, float step) noexcept
+    {
+        phase += step;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+    }
+
+    /** One step of semi-implicit Euler on a coupled ring of a fixed number of oscillators, so that
+        the whole step stays in registers. */
+    template <size_t voices>
+    static HALVANE_STAGE_INLINE void
+    stepRing (const std::array<std::array<float, voices>, voices>& couplingInverse,
+              const std::array<float, voices>& rateRatio, float step, std::array<float, voices>& position,
+              std::array<float, voices>& velocity) noexcept
+    {
+        std::array<float, voices> u;
+        for (size_t r = 0; r < voices; ++r)
+        {
+            float sum = 0.0f;
+            for (size_t l = 0; l < voices; ++l)
+                sum += couplingInverse[r][l] * position[l];
+            u[r] = sum;
+        }
+
+        for (size_t v = 0; v < voices; ++v)
+            velocity[v] -= step * rateRatio[v] * u[v];
+        for (size_t v = 0; v < voices; ++v)
+            position[v] += step * rateRatio[v] * velocity[v];
+    }
+
+    template <typename Isa>
     void advanceDrift (const ModeVoicing& voicing, const BlockConstants& k,
                        const halvane::vecmath::VectorMath& maths, int length, Trajectory& t) noexcept;
+    template <typename Isa>
     void advanceOscillators (const ModeVoicing& voicing, const BlockConstants& k,
                              const halvane::vecmath::VectorMath& maths,
                              const ParameterIntake::KnobChunk& knobs, int length, Trajectory& t) noexcept;
+    template <typename Isa>
     void advanceCoils (const ModeVoicing& voicing, const BlockConstants& k, int length,
                        Trajectory& t) noexcept;
+    template <typename Isa>
     static bool placeVoices (const ModeVoicing& voicing, const BlockConstants& k,
                              const halvane::vecmath::VectorMath& maths,
                              const ParameterIntake::KnobChunk& knobs, int length, const DelayLine& line,
@@ -107,3 +164,219 @@ private:
     float cachedCurrent = -1.0f;
     float cachedRateBase = 0.0f;
 };
+
+template <typename Isa>
+bool ModulationModel::advance (const ModeVoicing& voicing, const BlockConstants& k,
+                               const halvane::vecmath::VectorMath& maths,
+                               const ParameterIntake::KnobChunk& knobs, int length, const DelayLine& line,
+                               VoicePlacement& placement) noexcept
+{
+    Trajectory t;
+    advanceDrift<Isa> (voicing, k, maths, length, t);
+    advanceOscillators<Isa> (voicing, k, maths, knobs, length, t);
+    advanceCoils<Isa> (voicing, k, length, t);
+    return placeVoices<Isa> (voicing, k, maths, knobs, length, line, t, placement);
+}
+
+template <typename Isa>
+void ModulationModel::advanceDrift (const ModeVoicing& voicing, const BlockConstants& k,
+                                    const halvane::vecmath::VectorMath& maths, int length,
+                                    Trajectory& t) noexcept
+{
+    if (!(voicing.driftDepth > 0.0f))
+        return;
+
+    for (int i = 0; i < length; ++i)
+    {
+        wrapPhase (driftPhaseA, k.driftStepA);
+        wrapPhase (driftPhaseB, k.driftStepB);
+        t.driftSineA[i] = driftPhaseA * EngineConstants::twoPi;
+        t.driftSineB[i] = driftPhaseB * EngineConstants::twoPi;
+    }
+
+    maths.sin (t.driftSineA.data(), t.driftSineA.data(), length);
+    maths.sin (t.driftSineB.data(), t.driftSineB.data(), length);
+}
+
+template <typename Isa>
+void ModulationModel::advanceOscillators (const ModeVoicing& voicing, const BlockConstants& k,
+                                          const halvane::vecmath::VectorMath& maths,
+                                          const ParameterIntake::KnobChunk& knobs, int length,
+                                          Trajectory& t) noexcept
+{
+    const size_t n = static_cast<size_t> (voicing.voiceCount);
+
+    // While Current moves, each sample's power of it; standing still, the one kept.
+    ChunkLayout::ChunkValues rateBases;
+    if (std::all_of (knobs.current.begin(), knobs.current.begin() + length,
+                     [this] (float c) { return juce::exactlyEqual (c, cachedCurrent); }))
+    {
+        std::fill_n (rateBases.begin(), length, cachedRateBase);
+    }
+    else
+    {
+        ChunkLayout::ChunkValues bases;
+        bases.fill (rateBase);
+        maths.pow (bases.data(), knobs.current.data(), rateBases.data(), length);
+        cachedCurrent = knobs.current[static_cast<size_t> (length - 1)];
+        cachedRateBase = rateBases[static_cast<size_t> (length - 1)];
+    }
+
+    ChunkLayout::ChunkValues steps;
+    for (int i = 0; i < length; ++i)
+    {
+        float rate = rateBases[i] * rateMinimumHz;
+        float h = knobs.field[i] * fieldScale;
+
+        if (voicing.driftDepth > 0.0f)
+        {
+            const float w = (t.driftSineA[i] + t.driftSineB[i]) * 0.5f;
+            rate = (voicing.driftDepth * driftRateDepth * w + 1.0f) * rate;
+            h = (voicing.driftDepth * driftFieldDepth * w + 1.0f) * h;
+        }
+
+        const float previous = previousField < 0.0f ? h : previousField;
+        t.fieldSlope[i] = (h - previous) / k.dt;
+        previousField = h;
+        t.rate[i] = rate;
+        t.h[i] = h;
+        steps[i] = k.dt * EngineConstants::twoPi * rate;
+    }
+
+    // The ring's state, its coupling and its rates stay in registers for the whole chunk.
+    ChunkLayout::withVoiceCount (voicing.voiceCount,
+                                 [&] (auto voices)
+                                 {
+                                     constexpr size_t count = decltype (voices)::value;
+                                     auto pos = ChunkLayout::firstVoices<count> (position);
+                                     auto vel = ChunkLayout::firstVoices<count> (velocity);
+                                     const auto ratios = ChunkLayout::firstVoices<count> (k.rateRatio);
+                                     std::array<std::array<float, count>, count> coupling;
+                                     for (size_t r = 0; r < count; ++r)
+                                         coupling[r] = ChunkLayout::firstVoices<count> (inverse[r]);
+
+                                     for (int i = 0; i < length; ++i)
+                                     {
+                                         stepRing<count> (coupling, ratios, steps[i], pos, vel);
+                                         for (size_t v = 0; v < count; ++v)
+                                         {
+                                             t.position[v][i] = pos[v];
+                                             t.velocity[v][i] = vel[v];
+                                         }
+                                     }
+                                     ChunkLayout::storeFirstVoices (pos, position);
+                                     ChunkLayout::storeFirstVoices (vel, velocity);
+                                 });
+
+    for (size_t v = 0; v < n; ++v)
+    {
+        for (int i = 0; i < length; ++i)
+            t.shapeRaw[v][i] = shapeDrive * t.position[v][i];
+        maths.tanh (t.shapeRaw[v].data(), t.shapeRaw[v].data(), length);
+    }
+}
+
+template <typename Isa>
+void ModulationModel::advanceCoils (const ModeVoicing& voicing, const BlockConstants& k, int length,
+                                    Trajectory& t) noexcept
+{
+    // Each coil sees a soft-clipped copy of its oscillator; its current opposes the flux change.
+    const float turns = voicing.coilTurns;
+    const float area = voicing.coilArea;
+    const float inductance = voicing.coilInductance;
+    const float resistance = voicing.coilResistance;
+    const size_t n = static_cast<size_t> (voicing.voiceCount);
+
+    ChunkLayout::VoiceChunk inducedVoltage, fieldFlux, currents;
+    for (size_t v = 0; v < n; ++v)
+    {
+        const float ratio = k.rateRatio[v];
+        for (int i = 0; i < length; ++i)
+        {
+            const float shapeRaw = t.shapeRaw[v][i];
+            const float h = t.h[i];
+            const float shape = shapeRaw / shapeNormaliser;
+            fieldFlux[v][i] = area * h * shape;
+            const float shapeChange = EngineConstants::twoPi * t.rate[i] * ratio * t.velocity[v][i];
+            const float fluxChange =
+                shapeChange * ((1.0f - shapeRaw * shapeRaw) * shapeDrive / shapeNormaliser * h) +
+                shape * t.fieldSlope[i];
+            inducedVoltage[v][i] = fluxChange * (-turns * area);
+        }
+    }
+
+    const float dt = k.dt;
+    ChunkLayout::withVoiceCount (voicing.voiceCount,
+                                 [&] (auto voices)
+                                 {
+                                     constexpr size_t count = decltype (voices)::value;
+                                     auto running = ChunkLayout::firstVoices<count> (current);
+                                     for (int i = 0; i < length; ++i)
+                                     {
+                                         for (size_t v = 0; v < count; ++v)
+                                         {
+                                             running[v] = running[v] +
+                                                          (inducedVoltage[v][i] - running[v] * resistance) *
+                                                              dt / inductance;
+                                             currents[v][i] = running[v];
+                                         }
+                                     }
+                                     ChunkLayout::storeFirstVoices (running, current);
+                                 });
+
+    for (size_t v = 0; v < n; ++v)
+    {
+        for (int i = 0; i < length; ++i)
+            t.coilFluxes[v][i] = currents[v][i] * inductance / turns + fieldFlux[v][i];
+        flux[v] = t.coilFluxes[v][length - 1];
+    }
+}
+
+template <typename Isa>
+bool ModulationModel::placeVoices (const ModeVoicing& voicing, const BlockConstants& k,
+                                   const halvane::vecmath::VectorMath& maths,
+                                   const ParameterIntake::KnobChunk& knobs, int length, const DelayLine& line,
+                                   const Trajectory& t, VoicePlacement& placement) noexcept
+{
+    // The chunk's own samples go to the slots from the write index on; a read that touches none
+    // of them sees the same line whether it runs before or after the chunk's writes.
+    const size_t n = static_cast<size_t> (voicing.voiceCount);
+    bool readsPrecedeWrites = true;
+
+    for (size_t v = 0; v < n; ++v)
+    {
+        ChunkLayout::ChunkValues poleExponents, delaySamples;
+        const float baseDelayMs = voicing.baseDelayMs[v];
+        for (int i = 0; i < length; ++i)
+        {
+            const float ms = voiceDelayMs (t.coilFluxes[v][i], baseDelayMs);
+            const float corner =
+                std::min (k.bandLimitHz, bucketStages / ((ms + ms) * 0.001f) * bucketCornerFactor);
+            poleExponents[i] = corner * -EngineConstants::twoPi / k.fs;
+            delaySamples[i] = std::max (minimumDelaySamples, ms * 0.001f * k.fs);
+        }
+
+        // Every voice is placed, so that the loops run without branches; a silent voice's tap
+        // and fraction go unread.
+        auto& taps = placement.tapIndex[v];
+        line.locateChunk (delaySamples.data(), length, taps.data(), placement.frac[v].data());
+
+        // Without an early exit, so that the loop runs in vector lanes.
+        int meetsWrites = 0;
+        for (int i = 0; i < length; ++i)
+        {
+            const float weight = voiceWeight (static_cast<int> (v), k.halfVoiceCount, knobs.induction[i]);
+            const bool sounding = weight > 0.0f;
+            placement.sounding[v][i] = sounding;
+            placement.weights[v][i] = sounding ? weight : 0.0f;
+            meetsWrites |= static_cast<int> (sounding & line.tapsMeetChunkWrites (taps[i], length));
+        }
+        readsPrecedeWrites = readsPrecedeWrites && meetsWrites == 0;
+
+        maths.exp (poleExponents.data(), placement.poles[v].data(), length);
+        for (int i = 0; i < length; ++i)
+            placement.poles[v][i] = placement.sounding[v][i] ? placement.poles[v][i] : 0.0f;
+    }
+
+    return readsPrecedeWrites;
+}

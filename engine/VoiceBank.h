@@ -3,6 +3,8 @@
 #include "engine/ModulationModel.h"
 #include "engine/vecmath/VectorMath.h"
 
+#include <cmath>
+
 /** The chorus voices: each reads the line where the modulation placed it, through its
     bucket-brigade tone pair, the expander that undoes the input's compressor and the
     de-emphasis that undoes its pre-emphasis, and is panned into the sums. */
@@ -18,6 +20,7 @@ public:
     void prepare() noexcept;
 
     /** Runs samples from..to - 1 of the chunk; silent voices keep their states and add nothing. */
+    template <typename Isa>
     void run (const ModeVoicing& voicing, const BlockConstants& k, const halvane::vecmath::VectorMath& maths,
               const ModulationModel::VoicePlacement& placement, const DelayLine& line, int from, int to,
               Sums& sums) noexcept;
@@ -25,14 +28,20 @@ public:
 private:
     using VoiceChunk = ChunkLayout::VoiceChunk;
 
+    static constexpr float expanderFloor = 0.0015f;
+    static constexpr float expanderExponent = 0.33333334f;
+
+    template <typename Isa>
     void filter (const ModeVoicing& voicing, const BlockConstants& k,
                  const halvane::vecmath::VectorMath& maths, const ModulationModel::VoicePlacement& placement,
                  const VoiceChunk& values, int from, int to, VoiceChunk& toneOut,
                  VoiceChunk& expanderGains) noexcept;
+    template <typename Isa>
     void deemphasise (const ModeVoicing& voicing, const BlockConstants& k,
                       const ModulationModel::VoicePlacement& placement, const VoiceChunk& toneOut,
                       const VoiceChunk& expanderGains, int from, int to, VoiceChunk& shaped,
                       VoiceChunk& deemphasised) noexcept;
+    template <typename Isa>
     static void sum (const ModeVoicing& voicing, const BlockConstants& k,
                      const ModulationModel::VoicePlacement& placement, const VoiceChunk& shaped,
                      const VoiceChunk& deemphasised, int from, int to, Sums& sums) noexcept;
@@ -42,3 +51,167 @@ private:
     ChunkLayout::VoiceValues envelope{};
     ChunkLayout::VoiceValues deemphasisState{};
 };
+
+template <typename Isa>
+void VoiceBank::run (const ModeVoicing& voicing, const BlockConstants& k,
+                     const halvane::vecmath::VectorMath& maths,
+                     const ModulationModel::VoicePlacement& placement, const DelayLine& line, int from,
+                     int to, Sums& sums) noexcept
+{
+    // Silent voices are read too (their taps lie in the line) and given 0, without a branch.
+    VoiceChunk values;
+    for (size_t v = 0; v < static_cast<size_t> (voicing.voiceCount); ++v)
+    {
+        line.readChunk<ChunkLayout::chunkLength> (placement.tapIndex[v].data(), placement.frac[v].data(),
+                                                  from, to, values[v].data());
+        for (int i = from; i < to; ++i)
+            values[v][i] = placement.sounding[v][i] ? values[v][i] : 0.0f;
+    }
+
+    VoiceChunk toneOut, expanderGains, shaped, deemphasised;
+    filter<Isa> (voicing, k, maths, placement, values, from, to, toneOut, expanderGains);
+    deemphasise<Isa> (voicing, k, placement, toneOut, expanderGains, from, to, shaped, deemphasised);
+    sum<Isa> (voicing, k, placement, shaped, deemphasised, from, to, sums);
+}
+
+template <typename Isa>
+void VoiceBank::filter (const ModeVoicing& voicing, const BlockConstants& k,
+                        const halvane::vecmath::VectorMath& maths,
+                        const ModulationModel::VoicePlacement& placement, const VoiceChunk& values, int from,
+                        int to, VoiceChunk& toneOut, VoiceChunk& expanderGains) noexcept
+{
+    // Each voice's tone pair and envelope; silent voices keep their states and give nothing.
+    VoiceChunk expanderBase;
+    const float envelopeCoeff = k.envelopeCoeff;
+    ChunkLayout::withVoiceCount (
+        voicing.voiceCount,
+        [&] (auto voices)
+        {
+            constexpr size_t count = decltype (voices)::value;
+            auto tone1 = ChunkLayout::firstVoices<count> (toneStage1);
+            auto tone2 = ChunkLayout::firstVoices<count> (toneStage2);
+            auto follower = ChunkLayout::firstVoices<count> (envelope);
+            for (int i = from; i < to; ++i)
+            {
+                // Every voice steps and a silent one keeps its old
+                // states: a mask rather than a branch, so that the
+                // voices run side by side in vector lanes.
+                for (size_t v = 0; v < count; ++v)
+                {
+                    const bool sounding = placement.sounding[v][i];
+                    const float pole = placement.poles[v][i];
+                    const float next1 = tone1[v] + (values[v][i] - tone1[v]) * (1.0f - pole);
+                    const float next2 = tone2[v] + (next1 - tone2[v]) * (1.0f - pole);
+                    const float nextFollower = follower[v] + (std::abs (next2) - follower[v]) * envelopeCoeff;
+                    tone1[v] = sounding ? next1 : tone1[v];
+                    tone2[v] = sounding ? next2 : tone2[v];
+                    follower[v] = sounding ? nextFollower : follower[v];
+                    toneOut[v][i] = sounding ? next2 : 0.0f;
+                    // A silent voice's power is replaced by 0.
+                    expanderBase[v][i] = sounding ? nextFollower + expanderFloor : 1.0f;
+                }
+            }
+            ChunkLayout::storeFirstVoices (tone1, toneStage1);
+            ChunkLayout::storeFirstVoices (tone2, toneStage2);
+            ChunkLayout::storeFirstVoices (follower, envelope);
+        });
+
+    // Every lane's power, silent voices' too, so that the calls run over whole chunks.
+    for (size_t v = 0; v < static_cast<size_t> (voicing.voiceCount); ++v)
+    {
+        maths.pow (expanderBase[v].data() + from, expanderExponent, expanderGains[v].data() + from,
+                   to - from);
+        for (int i = from; i < to; ++i)
+            expanderGains[v][i] = placement.sounding[v][i] ? expanderGains[v][i] : 0.0f;
+    }
+}
+
+template <typename Isa>
+void VoiceBank::deemphasise (const ModeVoicing& voicing, const BlockConstants& k,
+                             const ModulationModel::VoicePlacement& placement, const VoiceChunk& toneOut,
+                             const VoiceChunk& expanderGains, int from, int to, VoiceChunk& shaped,
+                             VoiceChunk& deemphasised) noexcept
+{
+    // The de-emphasis is the exact inverse of the input's pre-emphasis.
+    const float b = k.emphasisCoeff;
+    VoiceChunk emphasisInput;
+    for (size_t v = 0; v < static_cast<size_t> (voicing.voiceCount); ++v)
+    {
+        for (int i = from; i < to; ++i)
+        {
+            const float w = expanderGains[v][i] * toneOut[v][i];
+            shaped[v][i] = w;
+            emphasisInput[v][i] = w * b / 1.5f;
+        }
+    }
+
+    const float oneMinusEmphasis = k.oneMinusEmphasis;
+    const float divisor = k.deemphasisDivisor;
+    ChunkLayout::withVoiceCount (
+        voicing.voiceCount,
+        [&] (auto voices)
+        {
+            constexpr size_t count = decltype (voices)::value;
+            auto state = ChunkLayout::firstVoices<count> (deemphasisState);
+            for (int i = from; i < to; ++i)
+            {
+                for (size_t v = 0; v < count; ++v)
+                {
+                    const float next = (oneMinusEmphasis * state[v] + emphasisInput[v][i]) / divisor;
+                    deemphasised[v][i] = next;
+                    state[v] = placement.sounding[v][i] ? next : state[v];
+                }
+            }
+            ChunkLayout::storeFirstVoices (state, deemphasisState);
+        });
+}
+
+template <typename Isa>
+void VoiceBank::sum (const ModeVoicing& voicing, const BlockConstants& k,
+                     const ModulationModel::VoicePlacement& placement, const VoiceChunk& shaped,
+                     const VoiceChunk& deemphasised, int from, int to, Sums& sums) noexcept
+{
+    const size_t n = static_cast<size_t> (voicing.voiceCount);
+    VoiceChunk lefts, rights, weightedOuts;
+    for (size_t v = 0; v < n; ++v)
+    {
+        const float panLeft = k.panLeft[v];
+        const float panRight = k.panRight[v];
+        for (int i = from; i < to; ++i)
+        {
+            const float weight = placement.weights[v][i];
+            const float out = (deemphasised[v][i] * 0.5f + shaped[v][i]) / 1.5f;
+            lefts[v][i] = panLeft * weight * out;
+            rights[v][i] = panRight * weight * out;
+            weightedOuts[v][i] = weight * out;
+        }
+    }
+
+    // The sums add the sounding voices in voice order.
+    for (int i = from; i < to; ++i)
+    {
+        float sumLeft = 0.0f;
+        float sumRight = 0.0f;
+        float weightSum = 0.0f;
+        float weightSquareSum = 0.0f;
+        float wetSum = 0.0f;
+        // A silent voice adds +0, which leaves every sum as it is: none of them can be -0,
+        // since a sum that starts at +0 and comes to 0 again comes to +0.
+        for (size_t v = 0; v < n; ++v)
+        {
+            const bool sounding = placement.sounding[v][i];
+            const float weight = placement.weights[v][i];
+            sumLeft += sounding ? lefts[v][i] : 0.0f;
+            sumRight += sounding ? rights[v][i] : 0.0f;
+            weightSum += sounding ? weight : 0.0f;
+            weightSquareSum += sounding ? weight * weight : 0.0f;
+            wetSum += sounding ? weightedOuts[v][i] : 0.0f;
+        }
+
+        sums.left[i] = sumLeft;
+        sums.right[i] = sumRight;
+        sums.weightSum[i] = weightSum;
+        sums.weightSquareSum[i] = weightSquareSum;
+        sums.wetSum[i] = wetSum;
+    }
+}
