@@ -20,7 +20,6 @@ using ChunkValues = std::array<float, chunkLength>;
 /** One value per voice and sample, voice by voice, so that a stage's arithmetic for one voice
     runs over consecutive samples. */
 using VoiceChunk = std::array<ChunkValues, maxVoices>;
-using VoiceFlags = std::array<std::array<bool, chunkLength>, maxVoices>;
 
 constexpr bool isSupportedVoiceCount (int voiceCount) noexcept
 {

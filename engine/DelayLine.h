@@ -106,6 +106,44 @@ public:
     HALVANE_STAGE_INLINE void readChunk (const int* i0, const float* frac, int from, int to,
                                          float* out) const noexcept
     {
+#if defined(__SSE2__) || defined(_M_X64)
+        // A sample's four taps are neighbours in the ring, read with one load; four samples' taps
+        // are then turned into four vectors of one tap each and interpolated together, with the
+        // operations of interpolateCubic in its order.
+        alignas (16) std::array<std::array<float, 4>, chunkLength> taps;
+        for (int i = from; i < to; ++i)
+        {
+            auto& four = taps[static_cast<size_t> (i)];
+            if (i0[i] >= 1 && i0[i] < lineLength - 2)
+                _mm_store_ps (four.data(), _mm_loadu_ps (line.data() + (i0[i] - 1)));
+            else
+                tapsAround (i0[i], four[0], four[1], four[2], four[3]);
+        }
+
+        int i = from;
+        for (; i + 4 <= to; i += 4)
+        {
+            __m128 y0 = _mm_load_ps (taps[static_cast<size_t> (i)].data());
+            __m128 y1 = _mm_load_ps (taps[static_cast<size_t> (i + 1)].data());
+            __m128 y2 = _mm_load_ps (taps[static_cast<size_t> (i + 2)].data());
+            __m128 y3 = _mm_load_ps (taps[static_cast<size_t> (i + 3)].data());
+            _MM_TRANSPOSE4_PS (y0, y1, y2, y3);
+            const auto times = [] (__m128 a, float b) { return _mm_mul_ps (a, _mm_set1_ps (b)); };
+            const __m128 c1 = times (_mm_sub_ps (y2, y0), 0.5f);
+            const __m128 c2 =
+                _mm_sub_ps (_mm_add_ps (_mm_sub_ps (y0, times (y1, 2.5f)), times (y2, 2.0f)), times (y3, 0.5f));
+            const __m128 c3 = _mm_add_ps (times (_mm_sub_ps (y1, y2), 1.5f), times (_mm_sub_ps (y3, y0), 0.5f));
+            const __m128 f = _mm_loadu_ps (frac + i);
+            const __m128 value =
+                _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (c3, f), c2), f), c1), f), y1);
+            _mm_storeu_ps (out + i, value);
+        }
+        for (; i < to; ++i)
+        {
+            const auto& four = taps[static_cast<size_t> (i)];
+            out[i] = interpolateCubic (four[0], four[1], four[2], four[3], frac[i]);
+        }
+#else
         std::array<float, chunkLength> y0, y1, y2, y3;
         for (int i = from; i < to; ++i)
             tapsAround (i0[i], y0[static_cast<size_t> (i)], y1[static_cast<size_t> (i)],
@@ -115,6 +153,7 @@ public:
             const auto n = static_cast<size_t> (i);
             out[i] = interpolateCubic (y0[n], y1[n], y2[n], y3[n], frac[i]);
         }
+#endif
     }
 
     /** The taps i0 - 1 to i0 + 2. */

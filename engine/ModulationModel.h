@@ -26,9 +26,12 @@ public:
         sound on a sample has weight 0, pole 0, and no tap or fraction. */
     struct VoicePlacement
     {
-        ChunkLayout::VoiceFlags sounding;
         ChunkLayout::VoiceChunk weights, poles, frac;
         std::array<std::array<int, ChunkLayout::chunkLength>, maxVoices> tapIndex;
+
+        /** Whether voice v sounds on sample i. Asked of the weight, a float, so that the loops
+            that mask silent voices compare and select in vector lanes. */
+        HALVANE_STAGE_INLINE bool sounds (size_t v, int i) const noexcept { return weights[v][static_cast<size_t> (i)] > 0.0f; }
     };
 
     /** Clears coil currents, fluxes, the field history and the drift; the next mode selected loads
@@ -367,7 +370,6 @@ bool ModulationModel::placeVoices (const ModeVoicing& voicing, const BlockConsta
         {
             const float weight = voiceWeight (static_cast<int> (v), k.halfVoiceCount, knobs.induction[i]);
             const bool sounding = weight > 0.0f;
-            placement.sounding[v][i] = sounding;
             placement.weights[v][i] = sounding ? weight : 0.0f;
             meetsWrites |= static_cast<int> (sounding & line.tapsMeetChunkWrites (taps[i], length));
         }
@@ -375,7 +377,7 @@ bool ModulationModel::placeVoices (const ModeVoicing& voicing, const BlockConsta
 
         maths.exp (poleExponents.data(), placement.poles[v].data(), length);
         for (int i = 0; i < length; ++i)
-            placement.poles[v][i] = placement.sounding[v][i] ? placement.poles[v][i] : 0.0f;
+            placement.poles[v][i] = placement.sounds (v, i) ? placement.poles[v][i] : 0.0f;
     }
 
     return readsPrecedeWrites;

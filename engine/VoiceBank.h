@@ -65,7 +65,7 @@ void VoiceBank::run (const ModeVoicing& voicing, const BlockConstants& k,
         line.readChunk<ChunkLayout::chunkLength> (placement.tapIndex[v].data(), placement.frac[v].data(),
                                                   from, to, values[v].data());
         for (int i = from; i < to; ++i)
-            values[v][i] = placement.sounding[v][i] ? values[v][i] : 0.0f;
+            values[v][i] = placement.sounds (v, i) ? values[v][i] : 0.0f;
     }
 
     VoiceChunk toneOut, expanderGains, shaped, deemphasised;
@@ -98,7 +98,7 @@ void VoiceBank::filter (const ModeVoicing& voicing, const BlockConstants& k,
                 // voices run side by side in vector lanes.
                 for (size_t v = 0; v < count; ++v)
                 {
-                    const bool sounding = placement.sounding[v][i];
+                    const bool sounding = placement.sounds (v, i);
                     const float pole = placement.poles[v][i];
                     const float next1 = tone1[v] + (values[v][i] - tone1[v]) * (1.0f - pole);
                     const float next2 = tone2[v] + (next1 - tone2[v]) * (1.0f - pole);
@@ -122,7 +122,7 @@ void VoiceBank::filter (const ModeVoicing& voicing, const BlockConstants& k,
         maths.pow (expanderBase[v].data() + from, expanderExponent, expanderGains[v].data() + from,
                    to - from);
         for (int i = from; i < to; ++i)
-            expanderGains[v][i] = placement.sounding[v][i] ? expanderGains[v][i] : 0.0f;
+            expanderGains[v][i] = placement.sounds (v, i) ? expanderGains[v][i] : 0.0f;
     }
 }
 
@@ -159,7 +159,7 @@ void VoiceBank::deemphasise (const ModeVoicing& voicing, const BlockConstants& k
                 {
                     const float next = (oneMinusEmphasis * state[v] + emphasisInput[v][i]) / divisor;
                     deemphasised[v][i] = next;
-                    state[v] = placement.sounding[v][i] ? next : state[v];
+                    state[v] = placement.sounds (v, i) ? next : state[v];
                 }
             }
             ChunkLayout::storeFirstVoices (state, deemphasisState);
@@ -199,7 +199,7 @@ void VoiceBank::sum (const ModeVoicing& voicing, const BlockConstants& k,
         // since a sum that starts at +0 and comes to 0 again comes to +0.
         for (size_t v = 0; v < n; ++v)
         {
-            const bool sounding = placement.sounding[v][i];
+            const bool sounding = placement.sounds (v, i);
             const float weight = placement.weights[v][i];
             sumLeft += sounding ? lefts[v][i] : 0.0f;
             sumRight += sounding ? rights[v][i] : 0.0f;
