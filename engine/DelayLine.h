@@ -130,12 +130,13 @@ public:
             _MM_TRANSPOSE4_PS (y0, y1, y2, y3);
             const auto times = [] (__m128 a, float b) { return _mm_mul_ps (a, _mm_set1_ps (b)); };
             const __m128 c1 = times (_mm_sub_ps (y2, y0), 0.5f);
-            const __m128 c2 =
-                _mm_sub_ps (_mm_add_ps (_mm_sub_ps (y0, times (y1, 2.5f)), times (y2, 2.0f)), times (y3, 0.5f));
-            const __m128 c3 = _mm_add_ps (times (_mm_sub_ps (y1, y2), 1.5f), times (_mm_sub_ps (y3, y0), 0.5f));
+            const __m128 c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (y0, times (y1, 2.5f)), times (y2, 2.0f)),
+                                          times (y3, 0.5f));
+            const __m128 c3 =
+                _mm_add_ps (times (_mm_sub_ps (y1, y2), 1.5f), times (_mm_sub_ps (y3, y0), 0.5f));
             const __m128 f = _mm_loadu_ps (frac + i);
-            const __m128 value =
-                _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (c3, f), c2), f), c1), f), y1);
+            const __m128 value = _mm_add_ps (
+                _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (c3, f), c2), f), c1), f), y1);
             _mm_storeu_ps (out + i, value);
         }
         for (; i < to; ++i)

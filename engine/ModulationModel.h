@@ -5,6 +5,7 @@
 #include "engine/EngineConstants.h"
 #include "engine/ParameterIntake.h"
 #include "engine/StageIsa.h"
+#include "engine/VoiceLanes.h"
 #include "engine/vecmath/VectorMath.h"
 
 #include <algorithm>
@@ -31,7 +32,10 @@ public:
 
         /** Whether voice v sounds on sample i. Asked of the weight, a float, so that the loops
             that mask silent voices compare and select in vector lanes. */
-        HALVANE_STAGE_INLINE bool sounds (size_t v, int i) const noexcept { return weights[v][static_cast<size_t> (i)] > 0.0f; }
+        HALVANE_STAGE_INLINE bool sounds (size_t v, int i) const noexcept
+        {
+            return weights[v][static_cast<size_t> (i)] > 0.0f;
+        }
     };
 
     /** Clears coil currents, fluxes, the field history and the drift; the next mode selected loads
@@ -113,27 +117,22 @@ private:
             phase -= 1.0f;
     }
 
-    /** One step of semi-implicit Euler on a coupled ring of a fixed number of oscillators, so that
-        the whole step stays in registers. */
-    template <size_t voices>
+    /** One step of semi-implicit Euler on a coupled ring of a fixed number of oscillators, one
+        to a lane: each lane sums its row of the coupling from the first oscillator to the last,
+        as the scalar step did. */
+    template <typename Isa, size_t voices>
     static HALVANE_STAGE_INLINE void
-    stepRing (const std::array<std::array<float, voices>, voices>& couplingInverse,
-              const std::array<float, voices>& rateRatio, float step, std::array<float, voices>& position,
-              std::array<float, voices>& velocity) noexcept
+    stepRing (const std::array<VoiceLanes::Lanes<Isa, voices>, voices>& couplingColumns,
+              const VoiceLanes::Lanes<Isa, voices>& rateRatio, float step,
+              VoiceLanes::Lanes<Isa, voices>& position, VoiceLanes::Lanes<Isa, voices>& velocity) noexcept
     {
-        std::array<float, voices> u;
-        for (size_t r = 0; r < voices; ++r)
-        {
-            float sum = 0.0f;
-            for (size_t l = 0; l < voices; ++l)
-                sum += couplingInverse[r][l] * position[l];
-            u[r] = sum;
-        }
+        VoiceLanes::Lanes<Isa, voices> u{};
+        for (size_t l = 0; l < voices; ++l)
+            u = u + couplingColumns[l] * position[l];
 
-        for (size_t v = 0; v < voices; ++v)
-            velocity[v] -= step * rateRatio[v] * u[v];
-        for (size_t v = 0; v < voices; ++v)
-            position[v] += step * rateRatio[v] * velocity[v];
+        const VoiceLanes::Lanes<Isa, voices> stepRatio = rateRatio * step;
+        velocity = velocity - stepRatio * u;
+        position = position + stepRatio * velocity;
     }
 
     template <typename Isa>
@@ -246,29 +245,34 @@ void ModulationModel::advanceOscillators (const ModeVoicing& voicing, const Bloc
         steps[i] = k.dt * EngineConstants::twoPi * rate;
     }
 
-    // The ring's state, its coupling and its rates stay in registers for the whole chunk.
+    // The ring's state, its coupling and its rates stay in registers for the whole chunk, every
+    // oscillator in a lane of its own.
     ChunkLayout::withVoiceCount (voicing.voiceCount,
                                  [&] (auto voices)
                                  {
                                      constexpr size_t count = decltype (voices)::value;
-                                     auto pos = ChunkLayout::firstVoices<count> (position);
-                                     auto vel = ChunkLayout::firstVoices<count> (velocity);
-                                     const auto ratios = ChunkLayout::firstVoices<count> (k.rateRatio);
-                                     std::array<std::array<float, count>, count> coupling;
-                                     for (size_t r = 0; r < count; ++r)
-                                         coupling[r] = ChunkLayout::firstVoices<count> (inverse[r]);
+                                     VoiceLanes::Lanes<Isa, count> pos, vel, ratios;
+                                     VoiceLanes::load<count> (position, pos);
+                                     VoiceLanes::load<count> (velocity, vel);
+                                     VoiceLanes::load<count> (k.rateRatio, ratios);
+                                     // Column l of the inverse: what oscillator l's position adds to
+                                     // each oscillator's restoring term.
+                                     std::array<VoiceLanes::Lanes<Isa, count>, count> columns;
+                                     for (size_t l = 0; l < count; ++l)
+                                     {
+                                         columns[l] = VoiceLanes::Lanes<Isa, count>{};
+                                         for (size_t r = 0; r < count; ++r)
+                                             columns[l][r] = inverse[r][l];
+                                     }
 
                                      for (int i = 0; i < length; ++i)
                                      {
-                                         stepRing<count> (coupling, ratios, steps[i], pos, vel);
-                                         for (size_t v = 0; v < count; ++v)
-                                         {
-                                             t.position[v][i] = pos[v];
-                                             t.velocity[v][i] = vel[v];
-                                         }
+                                         stepRing<Isa, count> (columns, ratios, steps[i], pos, vel);
+                                         VoiceLanes::storeSample<count> (pos, i, t.position);
+                                         VoiceLanes::storeSample<count> (vel, i, t.velocity);
                                      }
-                                     ChunkLayout::storeFirstVoices (pos, position);
-                                     ChunkLayout::storeFirstVoices (vel, velocity);
+                                     VoiceLanes::store<count> (pos, position);
+                                     VoiceLanes::store<count> (vel, velocity);
                                  });
 
     for (size_t v = 0; v < n; ++v)
@@ -313,18 +317,17 @@ void ModulationModel::advanceCoils (const ModeVoicing& voicing, const BlockConst
                                  [&] (auto voices)
                                  {
                                      constexpr size_t count = decltype (voices)::value;
-                                     auto running = ChunkLayout::firstVoices<count> (current);
+                                     // Every coil's current in a lane of its own.
+                                     VoiceLanes::Lanes<Isa, count> running, induced;
+                                     VoiceLanes::load<count> (current, running);
                                      for (int i = 0; i < length; ++i)
                                      {
-                                         for (size_t v = 0; v < count; ++v)
-                                         {
-                                             running[v] = running[v] +
-                                                          (inducedVoltage[v][i] - running[v] * resistance) *
-                                                              dt / inductance;
-                                             currents[v][i] = running[v];
-                                         }
+                                         VoiceLanes::loadSample<count> (inducedVoltage, i, induced);
+                                         running =
+                                             running + (induced - running * resistance) * dt / inductance;
+                                         VoiceLanes::storeSample<count> (running, i, currents);
                                      }
-                                     ChunkLayout::storeFirstVoices (running, current);
+                                     VoiceLanes::store<count> (running, current);
                                  });
 
     for (size_t v = 0; v < n; ++v)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ModulationModel.h"
+#include "engine/VoiceLanes.h"
 #include "engine/vecmath/VectorMath.h"
 
 #include <cmath>
@@ -88,32 +89,38 @@ void VoiceBank::filter (const ModeVoicing& voicing, const BlockConstants& k,
         [&] (auto voices)
         {
             constexpr size_t count = decltype (voices)::value;
-            auto tone1 = ChunkLayout::firstVoices<count> (toneStage1);
-            auto tone2 = ChunkLayout::firstVoices<count> (toneStage2);
-            auto follower = ChunkLayout::firstVoices<count> (envelope);
+            // Every voice in a lane of its own steps on every sample and a silent one keeps its
+            // old states: a mask rather than a branch.
+            using Lanes = VoiceLanes::Lanes<Isa, count>;
+            Lanes tone1, tone2, follower, ones;
+            VoiceLanes::load<count> (toneStage1, tone1);
+            VoiceLanes::load<count> (toneStage2, tone2);
+            VoiceLanes::load<count> (envelope, follower);
+            VoiceLanes::splat (1.0f, ones);
             for (int i = from; i < to; ++i)
             {
-                // Every voice steps and a silent one keeps its old
-                // states: a mask rather than a branch, so that the
-                // voices run side by side in vector lanes.
-                for (size_t v = 0; v < count; ++v)
-                {
-                    const bool sounding = placement.sounds (v, i);
-                    const float pole = placement.poles[v][i];
-                    const float next1 = tone1[v] + (values[v][i] - tone1[v]) * (1.0f - pole);
-                    const float next2 = tone2[v] + (next1 - tone2[v]) * (1.0f - pole);
-                    const float nextFollower = follower[v] + (std::abs (next2) - follower[v]) * envelopeCoeff;
-                    tone1[v] = sounding ? next1 : tone1[v];
-                    tone2[v] = sounding ? next2 : tone2[v];
-                    follower[v] = sounding ? nextFollower : follower[v];
-                    toneOut[v][i] = sounding ? next2 : 0.0f;
-                    // A silent voice's power is replaced by 0.
-                    expanderBase[v][i] = sounding ? nextFollower + expanderFloor : 1.0f;
-                }
+                Lanes value, pole, weight;
+                VoiceLanes::loadSample<count> (values, i, value);
+                VoiceLanes::loadSample<count> (placement.poles, i, pole);
+                VoiceLanes::loadSample<count> (placement.weights, i, weight);
+                const Lanes next1 = tone1 + (value - tone1) * (1.0f - pole);
+                const Lanes next2 = tone2 + (next1 - tone2) * (1.0f - pole);
+                Lanes magnitude;
+                VoiceLanes::absolute (next2, magnitude);
+                const Lanes nextFollower = follower + (magnitude - follower) * envelopeCoeff;
+                VoiceLanes::whereSounding (weight, next1, tone1, tone1);
+                VoiceLanes::whereSounding (weight, next2, tone2, tone2);
+                VoiceLanes::whereSounding (weight, nextFollower, follower, follower);
+                Lanes out, base;
+                VoiceLanes::whereSounding (weight, next2, Lanes{}, out);
+                // A silent voice's power is replaced by 0.
+                VoiceLanes::whereSounding (weight, nextFollower + expanderFloor, ones, base);
+                VoiceLanes::storeSample<count> (out, i, toneOut);
+                VoiceLanes::storeSample<count> (base, i, expanderBase);
             }
-            ChunkLayout::storeFirstVoices (tone1, toneStage1);
-            ChunkLayout::storeFirstVoices (tone2, toneStage2);
-            ChunkLayout::storeFirstVoices (follower, envelope);
+            VoiceLanes::store<count> (tone1, toneStage1);
+            VoiceLanes::store<count> (tone2, toneStage2);
+            VoiceLanes::store<count> (follower, envelope);
         });
 
     // Every lane's power, silent voices' too, so that the calls run over whole chunks.
@@ -147,23 +154,25 @@ void VoiceBank::deemphasise (const ModeVoicing& voicing, const BlockConstants& k
 
     const float oneMinusEmphasis = k.oneMinusEmphasis;
     const float divisor = k.deemphasisDivisor;
-    ChunkLayout::withVoiceCount (
-        voicing.voiceCount,
-        [&] (auto voices)
-        {
-            constexpr size_t count = decltype (voices)::value;
-            auto state = ChunkLayout::firstVoices<count> (deemphasisState);
-            for (int i = from; i < to; ++i)
-            {
-                for (size_t v = 0; v < count; ++v)
-                {
-                    const float next = (oneMinusEmphasis * state[v] + emphasisInput[v][i]) / divisor;
-                    deemphasised[v][i] = next;
-                    state[v] = placement.sounds (v, i) ? next : state[v];
-                }
-            }
-            ChunkLayout::storeFirstVoices (state, deemphasisState);
-        });
+    ChunkLayout::withVoiceCount (voicing.voiceCount,
+                                 [&] (auto voices)
+                                 {
+                                     constexpr size_t count = decltype (voices)::value;
+                                     // Every voice's state in a lane of its own.
+                                     using Lanes = VoiceLanes::Lanes<Isa, count>;
+                                     Lanes state;
+                                     VoiceLanes::load<count> (deemphasisState, state);
+                                     for (int i = from; i < to; ++i)
+                                     {
+                                         Lanes input, weight;
+                                         VoiceLanes::loadSample<count> (emphasisInput, i, input);
+                                         VoiceLanes::loadSample<count> (placement.weights, i, weight);
+                                         const Lanes next = (oneMinusEmphasis * state + input) / divisor;
+                                         VoiceLanes::storeSample<count> (next, i, deemphasised);
+                                         VoiceLanes::whereSounding (weight, next, state, state);
+                                     }
+                                     VoiceLanes::store<count> (state, deemphasisState);
+                                 });
 }
 
 template <typename Isa>
