@@ -114,4 +114,87 @@ std::string modeName (const ::testing::TestParamInfo<int>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P (Modes, MathsPath, ::testing::Values (0, 1, 2), modeName);
+
+// Where the float functions take eight lanes, the stages step the voices side by side in vector
+// lanes too; on the other paths one float per voice. Induction rests at a value with two, four or
+// six voices sounding, then at full, and back (the outer voices fall silent, keep their states,
+// and sound again): both give the same samples.
+struct SoundingVoices
+{
+    const char* name;
+    int mode;
+    float induction;
+    int sounding;
+};
+
+const SoundingVoices soundingVoices[] = {
+    {"CoilInductionLow", 0, 0.0f, 2},
+    {"CoilInductionHigh", 0, 1.0f, 2},
+    {"DynamoTwoVoices", 1, 0.0f, 2},
+    {"DynamoFourVoices", 1, 0.7f, 4},
+    {"GeneratorTwoVoices", 2, 0.0f, 2},
+    {"GeneratorFourVoices", 2, 0.2f, 4},
+    {"GeneratorSixVoicesHalfOuter", 2, 0.5f, 6},
+    {"GeneratorSixVoices", 2, 1.0f, 6},
+};
+
+void PrintTo (const SoundingVoices& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+juce::AudioBuffer<float> renderResting (const SoundingVoices& row, VectorMath::Path path)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockLength = 480;
+    constexpr int blocks = 100;
+    constexpr int blocksPerRest = 25; // 0.25 s, longer than Induction's ramp
+    HalvaneDSP engine;
+    engine.forceMathsPath (path);
+    engine.prepare (sampleRate);
+
+    const auto music = TestSignal::music (sampleRate);
+    juce::AudioBuffer<float> out (2, blockLength * blocks);
+    for (int b = 0; b < blocks; ++b)
+    {
+        const float induction = (b / blocksPerRest) % 2 == 0 ? row.induction : 1.0f;
+        settingsOf ({0.7f, 0.6f, 0.6f, induction, 1.0f}, row.mode).applyTo (engine);
+        auto block = TestSignal::make (2, blockLength,
+                                       [&] (int c, int i) { return 2.0f * music (c, b * blockLength + i); });
+        engine.process (block);
+        for (int c = 0; c < 2; ++c)
+            out.copyFrom (c, b * blockLength, block, c, 0, blockLength);
+    }
+    return out;
+}
+
+class VoiceLanes : public ::testing::TestWithParam<SoundingVoices>
+{
+};
+
+TEST_P (VoiceLanes, SoundTheSameAsOneFloatPerVoice)
+{
+    const auto& row = GetParam();
+    const auto& voicing = HalvaneDSP::modeVoicings[static_cast<size_t> (row.mode)];
+    const float halfVoiceCount = static_cast<float> (voicing.voiceCount) * 0.5f;
+    int sounding = 0;
+    for (int v = 0; v < voicing.voiceCount; ++v)
+        sounding += ModulationModel::voiceWeight (v, halfVoiceCount, row.induction) > 0.0f ? 1 : 0;
+    ASSERT_EQ (sounding, row.sounding);
+
+    if (!VectorMath::processorRuns (VectorMath::Path::avx2))
+        GTEST_SKIP() << "the processor has no AVX2";
+
+    const auto inLanes = renderResting (row, VectorMath::Path::avx2);
+    EXPECT_GT (inLanes.getMagnitude (0, inLanes.getNumSamples()), 0.1f);
+    EXPECT_TRUE (bitIdentical (inLanes, renderResting (row, VectorMath::Path::scalar)));
+    EXPECT_TRUE (bitIdentical (inLanes, renderResting (row, VectorMath::Path::sse2)));
+}
+
+std::string rowName (const ::testing::TestParamInfo<SoundingVoices>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (RestingInduction, VoiceLanes, ::testing::ValuesIn (soundingVoices), rowName);
 } // namespace
