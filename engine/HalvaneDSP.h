@@ -84,8 +84,9 @@ private:
     void processChunks (const ModeVoicing& voicing, const BlockConstants& k, float* left, float* right,
                         int numSamples) noexcept;
     template <typename Isa>
-    void processChunk (const ModeVoicing& voicing, const BlockConstants& k, float* left, float* right,
-                       int length) noexcept;
+    void processChunk (const ModeVoicing& voicing, const BlockConstants& k,
+                       const ParameterIntake::KnobChunk& knobs, const ParameterIntake::KnobChunk& nextKnobs,
+                       int nextLength, float* left, float* right, int length) noexcept;
 
     double sampleRate = 44100.0;
     std::optional<halvane::vecmath::VectorMath::Path> forcedMathsPath;
@@ -108,22 +109,39 @@ template <typename Isa>
 void HalvaneDSP::processChunks (const ModeVoicing& voicing, const BlockConstants& k, float* left,
                                 float* right, int numSamples) noexcept
 {
+    // Each chunk's knobs are read before the chunk before it runs: its oscillators run alongside
+    // that chunk's coils.
+    std::array<ParameterIntake::KnobChunk, 2> knobs;
+    size_t now = 0;
+    int length = std::min (ChunkLayout::chunkLength, numSamples);
+    parameters.readChunk (length, knobs[now]);
+    modulationModel.startBlock<Isa> (voicing, k, maths, knobs[now], length);
+
     for (int start = 0; start < numSamples; start += ChunkLayout::chunkLength)
-        processChunk<Isa> (voicing, k, left + start, right != nullptr ? right + start : nullptr,
-                           std::min (ChunkLayout::chunkLength, numSamples - start));
+    {
+        const int nextStart = start + ChunkLayout::chunkLength;
+        const int nextLength =
+            nextStart < numSamples ? std::min (ChunkLayout::chunkLength, numSamples - nextStart) : 0;
+        if (nextLength > 0)
+            parameters.readChunk (nextLength, knobs[1 - now]);
+
+        processChunk<Isa> (voicing, k, knobs[now], knobs[1 - now], nextLength, left + start,
+                           right != nullptr ? right + start : nullptr, length);
+        now = 1 - now;
+        length = nextLength;
+    }
 }
 
 template <typename Isa>
-void HalvaneDSP::processChunk (const ModeVoicing& voicing, const BlockConstants& k, float* left, float* right,
-                               int length) noexcept
+void HalvaneDSP::processChunk (const ModeVoicing& voicing, const BlockConstants& k,
+                               const ParameterIntake::KnobChunk& knobs,
+                               const ParameterIntake::KnobChunk& nextKnobs, int nextLength, float* left,
+                               float* right, int length) noexcept
 {
-    ParameterIntake::KnobChunk knobs;
-    parameters.readChunk (length, knobs);
-
     // The modulation never depends on the audio, so the whole chunk of it runs first.
     ModulationModel::VoicePlacement placement;
-    const bool readsPrecedeWrites =
-        modulationModel.advance<Isa> (voicing, k, maths, knobs, length, line, placement);
+    const bool readsPrecedeWrites = modulationModel.advance<Isa> (voicing, k, maths, knobs, length, nextKnobs,
+                                                                  nextLength, line, placement);
 
     VoiceBank::Sums sums;
     OutputCore::Wet wet;

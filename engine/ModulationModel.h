@@ -48,13 +48,23 @@ public:
     /** The inverse of the ring's coupling matrix for an Induction value, kept for the block. */
     void buildCouplingInverse (const ModeVoicing& voicing, float induction) noexcept;
 
-    /** Advances the model over one chunk and places the voices for it against the line as it
-        stands before the chunk's writes. True when no voice reads a slot that the chunk itself
-        writes, so that the chunk's reads may all run before its writes. */
+    /** Starts a block: runs the oscillators over its first chunk of the given length. */
+    template <typename Isa>
+    void startBlock (const ModeVoicing& voicing, const BlockConstants& k,
+                     const halvane::vecmath::VectorMath& maths, const ParameterIntake::KnobChunk& knobs,
+                     int length) noexcept;
+
+    /** Advances the model over the chunk whose oscillators have run (from startBlock or the last
+        advance) and places the voices for it against the line as it stands before the chunk's
+        writes. Where the block goes on (nextLength > 0), the next chunk's oscillators run
+        alongside this chunk's coils: neither waits for the other, so their recurrences overlap.
+        True when no voice reads a slot that the chunk itself writes, so that the chunk's reads may
+        all run before its writes. */
     template <typename Isa>
     bool advance (const ModeVoicing& voicing, const BlockConstants& k,
                   const halvane::vecmath::VectorMath& maths, const ParameterIntake::KnobChunk& knobs,
-                  int length, const DelayLine& line, VoicePlacement& placement) noexcept;
+                  int length, const ParameterIntake::KnobChunk& nextKnobs, int nextLength,
+                  const DelayLine& line, VoicePlacement& placement) noexcept;
 
     /** The delay a voice reads at for its coil's flux per turn. */
     static HALVANE_STAGE_INLINE float voiceDelayMs (float coilFlux, float baseDelayMs) noexcept
@@ -105,7 +115,7 @@ private:
     struct Trajectory
     {
         ChunkLayout::ChunkValues driftSineA, driftSineB;
-        ChunkLayout::ChunkValues rate, h, fieldSlope;
+        ChunkLayout::ChunkValues rate, h, fieldSlope, steps;
         ChunkLayout::VoiceChunk position, velocity, shapeRaw;
         ChunkLayout::VoiceChunk coilFluxes;
     };
@@ -139,17 +149,29 @@ private:
     void advanceDrift (const ModeVoicing& voicing, const BlockConstants& k,
                        const halvane::vecmath::VectorMath& maths, int length, Trajectory& t) noexcept;
     template <typename Isa>
-    void advanceOscillators (const ModeVoicing& voicing, const BlockConstants& k,
+    void prepareOscillators (const ModeVoicing& voicing, const BlockConstants& k,
                              const halvane::vecmath::VectorMath& maths,
                              const ParameterIntake::KnobChunk& knobs, int length, Trajectory& t) noexcept;
     template <typename Isa>
-    void advanceCoils (const ModeVoicing& voicing, const BlockConstants& k, int length,
-                       Trajectory& t) noexcept;
+    static void shapeOscillators (const ModeVoicing& voicing, const halvane::vecmath::VectorMath& maths,
+                                  int length, Trajectory& t) noexcept;
+    template <typename Isa>
+    static void induceVoltages (const ModeVoicing& voicing, const BlockConstants& k, int length,
+                                const Trajectory& t, ChunkLayout::VoiceChunk& inducedVoltage,
+                                ChunkLayout::VoiceChunk& fieldFlux) noexcept;
+    template <typename Isa>
+    void runRingAndCoils (const ModeVoicing& voicing, const BlockConstants& k, Trajectory& ahead,
+                          int aheadLength, const ChunkLayout::VoiceChunk& inducedVoltage, int length,
+                          ChunkLayout::VoiceChunk& currents) noexcept;
     template <typename Isa>
     static bool placeVoices (const ModeVoicing& voicing, const BlockConstants& k,
                              const halvane::vecmath::VectorMath& maths,
                              const ParameterIntake::KnobChunk& knobs, int length, const DelayLine& line,
                              const Trajectory& t, VoicePlacement& placement) noexcept;
+
+    // The chunk being advanced and the one whose oscillators run ahead of it.
+    std::array<Trajectory, 2> trajectories;
+    size_t running = 0;
 
     ChunkLayout::VoiceValues position{};
     ChunkLayout::VoiceValues velocity{};
@@ -168,16 +190,48 @@ private:
 };
 
 template <typename Isa>
+void ModulationModel::startBlock (const ModeVoicing& voicing, const BlockConstants& k,
+                                  const halvane::vecmath::VectorMath& maths,
+                                  const ParameterIntake::KnobChunk& knobs, int length) noexcept
+{
+    running = 0;
+    Trajectory& t = trajectories[running];
+    prepareOscillators<Isa> (voicing, k, maths, knobs, length, t);
+    // No coil runs yet: the ring alone.
+    runRingAndCoils<Isa> (voicing, k, t, length, {}, 0, t.coilFluxes);
+    shapeOscillators<Isa> (voicing, maths, length, t);
+}
+
+template <typename Isa>
 bool ModulationModel::advance (const ModeVoicing& voicing, const BlockConstants& k,
                                const halvane::vecmath::VectorMath& maths,
-                               const ParameterIntake::KnobChunk& knobs, int length, const DelayLine& line,
-                               VoicePlacement& placement) noexcept
+                               const ParameterIntake::KnobChunk& knobs, int length,
+                               const ParameterIntake::KnobChunk& nextKnobs, int nextLength,
+                               const DelayLine& line, VoicePlacement& placement) noexcept
 {
-    Trajectory t;
-    advanceDrift<Isa> (voicing, k, maths, length, t);
-    advanceOscillators<Isa> (voicing, k, maths, knobs, length, t);
-    advanceCoils<Isa> (voicing, k, length, t);
-    return placeVoices<Isa> (voicing, k, maths, knobs, length, line, t, placement);
+    Trajectory& t = trajectories[running];
+    Trajectory& ahead = trajectories[1 - running];
+    if (nextLength > 0)
+        prepareOscillators<Isa> (voicing, k, maths, nextKnobs, nextLength, ahead);
+
+    ChunkLayout::VoiceChunk inducedVoltage, fieldFlux, currents;
+    induceVoltages<Isa> (voicing, k, length, t, inducedVoltage, fieldFlux);
+    runRingAndCoils<Isa> (voicing, k, ahead, nextLength, inducedVoltage, length, currents);
+    if (nextLength > 0)
+        shapeOscillators<Isa> (voicing, maths, nextLength, ahead);
+
+    const float inductance = voicing.coilInductance;
+    const float turns = voicing.coilTurns;
+    for (size_t v = 0; v < static_cast<size_t> (voicing.voiceCount); ++v)
+    {
+        for (int i = 0; i < length; ++i)
+            t.coilFluxes[v][i] = currents[v][i] * inductance / turns + fieldFlux[v][i];
+        flux[v] = t.coilFluxes[v][length - 1];
+    }
+
+    const bool readsPrecedeWrites = placeVoices<Isa> (voicing, k, maths, knobs, length, line, t, placement);
+    running = 1 - running;
+    return readsPrecedeWrites;
 }
 
 template <typename Isa>
@@ -201,12 +255,12 @@ void ModulationModel::advanceDrift (const ModeVoicing& voicing, const BlockConst
 }
 
 template <typename Isa>
-void ModulationModel::advanceOscillators (const ModeVoicing& voicing, const BlockConstants& k,
+void ModulationModel::prepareOscillators (const ModeVoicing& voicing, const BlockConstants& k,
                                           const halvane::vecmath::VectorMath& maths,
                                           const ParameterIntake::KnobChunk& knobs, int length,
                                           Trajectory& t) noexcept
 {
-    const size_t n = static_cast<size_t> (voicing.voiceCount);
+    advanceDrift<Isa> (voicing, k, maths, length, t);
 
     // While Current moves, each sample's power of it; standing still, the one kept.
     ChunkLayout::ChunkValues rateBases;
@@ -224,7 +278,6 @@ void ModulationModel::advanceOscillators (const ModeVoicing& voicing, const Bloc
         cachedRateBase = rateBases[static_cast<size_t> (length - 1)];
     }
 
-    ChunkLayout::ChunkValues steps;
     for (int i = 0; i < length; ++i)
     {
         float rate = rateBases[i] * rateMinimumHz;
@@ -242,40 +295,15 @@ void ModulationModel::advanceOscillators (const ModeVoicing& voicing, const Bloc
         previousField = h;
         t.rate[i] = rate;
         t.h[i] = h;
-        steps[i] = k.dt * EngineConstants::twoPi * rate;
+        t.steps[i] = k.dt * EngineConstants::twoPi * rate;
     }
+}
 
-    // The ring's state, its coupling and its rates stay in registers for the whole chunk, every
-    // oscillator in a lane of its own.
-    ChunkLayout::withVoiceCount (voicing.voiceCount,
-                                 [&] (auto voices)
-                                 {
-                                     constexpr size_t count = decltype (voices)::value;
-                                     VoiceLanes::Lanes<Isa, count> pos, vel, ratios;
-                                     VoiceLanes::load<count> (position, pos);
-                                     VoiceLanes::load<count> (velocity, vel);
-                                     VoiceLanes::load<count> (k.rateRatio, ratios);
-                                     // Column l of the inverse: what oscillator l's position adds to
-                                     // each oscillator's restoring term.
-                                     std::array<VoiceLanes::Lanes<Isa, count>, count> columns;
-                                     for (size_t l = 0; l < count; ++l)
-                                     {
-                                         columns[l] = VoiceLanes::Lanes<Isa, count>{};
-                                         for (size_t r = 0; r < count; ++r)
-                                             columns[l][r] = inverse[r][l];
-                                     }
-
-                                     for (int i = 0; i < length; ++i)
-                                     {
-                                         stepRing<Isa, count> (columns, ratios, steps[i], pos, vel);
-                                         VoiceLanes::storeSample<count> (pos, i, t.position);
-                                         VoiceLanes::storeSample<count> (vel, i, t.velocity);
-                                     }
-                                     VoiceLanes::store<count> (pos, position);
-                                     VoiceLanes::store<count> (vel, velocity);
-                                 });
-
-    for (size_t v = 0; v < n; ++v)
+template <typename Isa>
+void ModulationModel::shapeOscillators (const ModeVoicing& voicing, const halvane::vecmath::VectorMath& maths,
+                                        int length, Trajectory& t) noexcept
+{
+    for (size_t v = 0; v < static_cast<size_t> (voicing.voiceCount); ++v)
     {
         for (int i = 0; i < length; ++i)
             t.shapeRaw[v][i] = shapeDrive * t.position[v][i];
@@ -284,18 +312,14 @@ void ModulationModel::advanceOscillators (const ModeVoicing& voicing, const Bloc
 }
 
 template <typename Isa>
-void ModulationModel::advanceCoils (const ModeVoicing& voicing, const BlockConstants& k, int length,
-                                    Trajectory& t) noexcept
+void ModulationModel::induceVoltages (const ModeVoicing& voicing, const BlockConstants& k, int length,
+                                      const Trajectory& t, ChunkLayout::VoiceChunk& inducedVoltage,
+                                      ChunkLayout::VoiceChunk& fieldFlux) noexcept
 {
     // Each coil sees a soft-clipped copy of its oscillator; its current opposes the flux change.
     const float turns = voicing.coilTurns;
     const float area = voicing.coilArea;
-    const float inductance = voicing.coilInductance;
-    const float resistance = voicing.coilResistance;
-    const size_t n = static_cast<size_t> (voicing.voiceCount);
-
-    ChunkLayout::VoiceChunk inducedVoltage, fieldFlux, currents;
-    for (size_t v = 0; v < n; ++v)
+    for (size_t v = 0; v < static_cast<size_t> (voicing.voiceCount); ++v)
     {
         const float ratio = k.rateRatio[v];
         for (int i = 0; i < length; ++i)
@@ -311,31 +335,70 @@ void ModulationModel::advanceCoils (const ModeVoicing& voicing, const BlockConst
             inducedVoltage[v][i] = fluxChange * (-turns * area);
         }
     }
+}
 
+template <typename Isa>
+void ModulationModel::runRingAndCoils (const ModeVoicing& voicing, const BlockConstants& k, Trajectory& ahead,
+                                       int aheadLength, const ChunkLayout::VoiceChunk& inducedVoltage,
+                                       int length, ChunkLayout::VoiceChunk& currents) noexcept
+{
+    // The ring's state, its coupling and its rates, and the coils' currents, stay in registers for
+    // the whole chunk, every oscillator and every coil in a lane of its own. The ring's steps
+    // (over the chunk ahead) and the coils' (over this one) do not depend on each other, so one
+    // loop runs both chains side by side.
+    const float resistance = voicing.coilResistance;
+    const float inductance = voicing.coilInductance;
     const float dt = k.dt;
-    ChunkLayout::withVoiceCount (voicing.voiceCount,
-                                 [&] (auto voices)
-                                 {
-                                     constexpr size_t count = decltype (voices)::value;
-                                     // Every coil's current in a lane of its own.
-                                     VoiceLanes::Lanes<Isa, count> running, induced;
-                                     VoiceLanes::load<count> (current, running);
-                                     for (int i = 0; i < length; ++i)
-                                     {
-                                         VoiceLanes::loadSample<count> (inducedVoltage, i, induced);
-                                         running =
-                                             running + (induced - running * resistance) * dt / inductance;
-                                         VoiceLanes::storeSample<count> (running, i, currents);
-                                     }
-                                     VoiceLanes::store<count> (running, current);
-                                 });
+    ChunkLayout::withVoiceCount (
+        voicing.voiceCount,
+        [&] (auto voices)
+        {
+            constexpr size_t count = decltype (voices)::value;
+            using Lanes = VoiceLanes::Lanes<Isa, count>;
+            Lanes pos, vel, ratios, coilCurrents;
+            VoiceLanes::load<count> (position, pos);
+            VoiceLanes::load<count> (velocity, vel);
+            VoiceLanes::load<count> (k.rateRatio, ratios);
+            VoiceLanes::load<count> (current, coilCurrents);
+            // Column l of the inverse: what oscillator l's position adds to each oscillator's
+            // restoring term.
+            std::array<Lanes, count> columns;
+            for (size_t l = 0; l < count; ++l)
+            {
+                columns[l] = Lanes{};
+                for (size_t r = 0; r < count; ++r)
+                    columns[l][r] = inverse[r][l];
+            }
 
-    for (size_t v = 0; v < n; ++v)
-    {
-        for (int i = 0; i < length; ++i)
-            t.coilFluxes[v][i] = currents[v][i] * inductance / turns + fieldFlux[v][i];
-        flux[v] = t.coilFluxes[v][length - 1];
-    }
+            const auto stepRingAt = [&] (int i)
+            {
+                stepRing<Isa, count> (columns, ratios, ahead.steps[static_cast<size_t> (i)], pos, vel);
+                VoiceLanes::storeSample<count> (pos, i, ahead.position);
+                VoiceLanes::storeSample<count> (vel, i, ahead.velocity);
+            };
+            const auto stepCoilsAt = [&] (int i)
+            {
+                Lanes induced;
+                VoiceLanes::loadSample<count> (inducedVoltage, i, induced);
+                coilCurrents = coilCurrents + (induced - coilCurrents * resistance) * dt / inductance;
+                VoiceLanes::storeSample<count> (coilCurrents, i, currents);
+            };
+
+            const int both = std::min (aheadLength, length);
+            for (int i = 0; i < both; ++i)
+            {
+                stepRingAt (i);
+                stepCoilsAt (i);
+            }
+            for (int i = both; i < aheadLength; ++i)
+                stepRingAt (i);
+            for (int i = both; i < length; ++i)
+                stepCoilsAt (i);
+
+            VoiceLanes::store<count> (pos, position);
+            VoiceLanes::store<count> (vel, velocity);
+            VoiceLanes::store<count> (coilCurrents, current);
+        });
 }
 
 template <typename Isa>
