@@ -153,8 +153,24 @@ void HalvaneDSP::processChunk (const ModeVoicing& voicing, const BlockConstants&
         // whole chunk: the library calls of a stage are independent of one another and run
         // several lanes at a time.
         voices.run<Isa> (voicing, k, maths, placement, line, 0, length, sums);
-        output.run<Isa> (k, maths, sums, knobs.flux.data(), 0, length, wet);
-        input.run<Isa> (voicing, k, maths, inputs, 0, length, line);
+        OutputCore::Targets targets;
+        output.drive<Isa> (k, maths, sums, knobs.flux.data(), 0, length, targets, wet);
+        ChunkLayout::ChunkValues shaped, emphasised, compressorBase;
+        InputStage::shape<Isa> (voicing, maths, inputs, 0, length, shaped);
+
+        // The cores' low-passes and the input's filters do not depend on each other: one loop
+        // runs their recurrences side by side.
+        auto cores = output.cores();
+        auto filters = input.filters();
+        for (int i = 0; i < length; ++i)
+        {
+            OutputCore::stepCores (cores, targets, i, k.toneCoeff, wet);
+            InputStage::stepFilters (filters, k, shaped, i, emphasised, compressorBase);
+        }
+        output.keepCores (cores);
+        input.keepFilters (filters);
+
+        InputStage::write<Isa> (maths, emphasised, compressorBase, 0, length, line);
     }
     else
     {

@@ -23,10 +23,46 @@ public:
 
     void prepare() noexcept;
 
+    /** The emphasis low-pass and the compressor's envelope. */
+    struct Filters
+    {
+        float lowpass, envelope;
+    };
+
     /** Writes samples from..to - 1 of the chunk into the line. */
     template <typename Isa>
     void run (const ModeVoicing& voicing, const BlockConstants& k, const halvane::vecmath::VectorMath& maths,
               const Inputs& in, int from, int to, DelayLine& line) noexcept;
+
+    /** run in three parts, so that a caller can interleave the filters' recurrences with another:
+        the saturated input of samples from..to - 1, then the filters one sample at a time on a copy
+        of their states, then the compressor and the line writes. */
+    template <typename Isa>
+    static void shape (const ModeVoicing& voicing, const halvane::vecmath::VectorMath& maths,
+                       const Inputs& in, int from, int to, ChunkLayout::ChunkValues& shaped) noexcept;
+    Filters filters() const noexcept { return {lowpass, envelope}; }
+    void keepFilters (const Filters& filters) noexcept
+    {
+        lowpass = filters.lowpass;
+        envelope = filters.envelope;
+    }
+    static HALVANE_STAGE_INLINE void stepFilters (Filters& filters, const BlockConstants& k,
+                                                  const ChunkLayout::ChunkValues& shaped, int i,
+                                                  ChunkLayout::ChunkValues& emphasised,
+                                                  ChunkLayout::ChunkValues& compressorBase) noexcept
+    {
+        const auto n = static_cast<size_t> (i);
+        const float y = shaped[n];
+        filters.lowpass += (y - filters.lowpass) * k.emphasisCoeff;
+        emphasised[n] = y * 1.5f - filters.lowpass * 0.5f;
+
+        filters.envelope += (std::abs (emphasised[n]) - filters.envelope) * k.envelopeCoeff;
+        compressorBase[n] = filters.envelope + compressorFloor;
+    }
+    template <typename Isa>
+    static void write (const halvane::vecmath::VectorMath& maths, const ChunkLayout::ChunkValues& emphasised,
+                       const ChunkLayout::ChunkValues& compressorBase, int from, int to,
+                       DelayLine& line) noexcept;
 
 private:
     static constexpr float compressorFloor = 0.003f;
@@ -41,8 +77,19 @@ void InputStage::run (const ModeVoicing& voicing, const BlockConstants& k,
                       const halvane::vecmath::VectorMath& maths, const Inputs& in, int from, int to,
                       DelayLine& line) noexcept
 {
-    ChunkLayout::ChunkValues shaped, emphasised, compressorBase, compressorGains;
+    ChunkLayout::ChunkValues shaped, emphasised, compressorBase;
+    shape<Isa> (voicing, maths, in, from, to, shaped);
+    Filters running = filters();
+    for (int i = from; i < to; ++i)
+        stepFilters (running, k, shaped, i, emphasised, compressorBase);
+    keepFilters (running);
+    write<Isa> (maths, emphasised, compressorBase, from, to, line);
+}
 
+template <typename Isa>
+void InputStage::shape (const ModeVoicing& voicing, const halvane::vecmath::VectorMath& maths,
+                        const Inputs& in, int from, int to, ChunkLayout::ChunkValues& shaped) noexcept
+{
     for (int i = from; i < to; ++i)
     {
         const float dryLeft = in.dryLeft[i];
@@ -58,17 +105,14 @@ void InputStage::run (const ModeVoicing& voicing, const BlockConstants& k,
     }
 
     maths.tanh (shaped.data() + from, shaped.data() + from, to - from);
+}
 
-    for (int i = from; i < to; ++i)
-    {
-        const float y = shaped[i];
-        lowpass += (y - lowpass) * k.emphasisCoeff;
-        emphasised[i] = y * 1.5f - lowpass * 0.5f;
-
-        envelope += (std::abs (emphasised[i]) - envelope) * k.envelopeCoeff;
-        compressorBase[i] = envelope + compressorFloor;
-    }
-
+template <typename Isa>
+void InputStage::write (const halvane::vecmath::VectorMath& maths, const ChunkLayout::ChunkValues& emphasised,
+                        const ChunkLayout::ChunkValues& compressorBase, int from, int to,
+                        DelayLine& line) noexcept
+{
+    ChunkLayout::ChunkValues compressorGains;
     maths.pow (compressorBase.data() + from, compressorExponent, compressorGains.data() + from, to - from);
 
     for (int i = from; i < to; ++i)

@@ -27,10 +27,46 @@ public:
     /** The feedback left by the last sample run. */
     float feedback() const noexcept { return wetAverage; }
 
+    /** What the cores move towards on each sample of one chunk: the saturated voice sums. */
+    struct Targets
+    {
+        ChunkLayout::ChunkValues left, right;
+    };
+
+    /** The two cores' tone low-passes. */
+    struct Cores
+    {
+        float left, right;
+    };
+
     /** Runs the cores over samples from..to - 1 of the chunk. */
     template <typename Isa>
     void run (const BlockConstants& k, const halvane::vecmath::VectorMath& maths, const VoiceBank::Sums& sums,
               const float* flux, int from, int to, Wet& wet) noexcept;
+
+    /** The first part of run: the feedback and the cores' targets of samples from..to - 1. */
+    template <typename Isa>
+    void drive (const BlockConstants& k, const halvane::vecmath::VectorMath& maths,
+                const VoiceBank::Sums& sums, const float* flux, int from, int to, Targets& targets,
+                Wet& wet) noexcept;
+
+    /** The rest of run, one sample at a time, on a copy of the cores' states, so that a caller can
+        interleave it with another recurrence. */
+    Cores cores() const noexcept { return {coreLeft, coreRight}; }
+    void keepCores (const Cores& cores) noexcept
+    {
+        coreLeft = cores.left;
+        coreRight = cores.right;
+    }
+    static HALVANE_STAGE_INLINE void stepCores (Cores& cores, const Targets& targets, int i, float toneCoeff,
+                                                Wet& wet) noexcept
+    {
+        const auto n = static_cast<size_t> (i);
+        cores.left += (targets.left[n] - cores.left) * toneCoeff;
+        cores.right += (targets.right[n] - cores.right) * toneCoeff;
+        wet.left[n] = cores.left;
+        wet.right[n] = cores.right;
+    }
 
     /** Mixes the chunk's wet signal into the dry buffer in place; right is null for a mono buffer. */
     template <typename Isa>
@@ -95,6 +131,19 @@ template <typename Isa>
 void OutputCore::run (const BlockConstants& k, const halvane::vecmath::VectorMath& maths,
                       const VoiceBank::Sums& sums, const float* flux, int from, int to, Wet& wet) noexcept
 {
+    Targets targets;
+    drive<Isa> (k, maths, sums, flux, from, to, targets, wet);
+    Cores running = cores();
+    for (int i = from; i < to; ++i)
+        stepCores (running, targets, i, k.toneCoeff, wet);
+    keepCores (running);
+}
+
+template <typename Isa>
+void OutputCore::drive (const BlockConstants& k, const halvane::vecmath::VectorMath& maths,
+                        const VoiceBank::Sums& sums, const float* flux, int from, int to, Targets& targets,
+                        Wet& wet) noexcept
+{
     // saturateCore for both channels, with the tanh calls of the chunk made over whole arrays. The
     // level and the softness only change with the weights and the Flux knob; each is worked out
     // again only when its input changes.
@@ -139,12 +188,8 @@ void OutputCore::run (const BlockConstants& k, const halvane::vecmath::VectorMat
 
     for (int i = from; i < to; ++i)
     {
-        const float targetLeft = coreScales[i] * magnetisation (driveLeft[i], tanhLeft[i]);
-        const float targetRight = coreScales[i] * magnetisation (driveRight[i], tanhRight[i]);
-        coreLeft += (targetLeft - coreLeft) * k.toneCoeff;
-        coreRight += (targetRight - coreRight) * k.toneCoeff;
-        wet.left[i] = coreLeft;
-        wet.right[i] = coreRight;
+        targets.left[i] = coreScales[i] * magnetisation (driveLeft[i], tanhLeft[i]);
+        targets.right[i] = coreScales[i] * magnetisation (driveRight[i], tanhRight[i]);
     }
 
     wetAverage = wet.feedback[to - 1];
