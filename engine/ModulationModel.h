@@ -290,13 +290,20 @@ void ModulationModel::prepareOscillators (const ModeVoicing& voicing, const Bloc
             h = (voicing.driftDepth * driftFieldDepth * w + 1.0f) * h;
         }
 
-        const float previous = previousField < 0.0f ? h : previousField;
-        t.fieldSlope[i] = (h - previous) / k.dt;
-        previousField = h;
         t.rate[i] = rate;
         t.h[i] = h;
         t.steps[i] = k.dt * EngineConstants::twoPi * rate;
     }
+
+    // The field's slope from the sample before (from itself where there is none yet), in a loop
+    // of its own so that it runs in vector lanes.
+    for (int i = 0; i < length; ++i)
+    {
+        const float before = i == 0 ? previousField : t.h[static_cast<size_t> (i - 1)];
+        const float previous = before < 0.0f ? t.h[i] : before;
+        t.fieldSlope[i] = (t.h[i] - previous) / k.dt;
+    }
+    previousField = t.h[static_cast<size_t> (length - 1)];
 }
 
 template <typename Isa>
