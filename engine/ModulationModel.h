@@ -392,11 +392,16 @@ void ModulationModel::runRingAndCoils (const ModeVoicing& voicing, const BlockCo
             };
 
             const int both = std::min (aheadLength, length);
-            for (int i = 0; i < both; ++i)
-            {
-                stepRingAt (i);
-                stepCoilsAt (i);
-            }
+            VoiceLanes::forEachSample<count, Lanes, 1, 3> (
+                0, both, {&inducedVoltage}, {&ahead.position, &ahead.velocity, &currents},
+                [&] (int i, const std::array<Lanes, 1>& in, std::array<Lanes, 3>& out)
+                {
+                    stepRing<Isa, count> (columns, ratios, ahead.steps[static_cast<size_t> (i)], pos, vel);
+                    coilCurrents = coilCurrents + (in[0] - coilCurrents * resistance) * dt / inductance;
+                    out[0] = pos;
+                    out[1] = vel;
+                    out[2] = coilCurrents;
+                });
             for (int i = both; i < aheadLength; ++i)
                 stepRingAt (i);
             for (int i = both; i < length; ++i)

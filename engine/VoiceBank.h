@@ -97,27 +97,25 @@ void VoiceBank::filter (const ModeVoicing& voicing, const BlockConstants& k,
             VoiceLanes::load<count> (toneStage2, tone2);
             VoiceLanes::load<count> (envelope, follower);
             VoiceLanes::splat (1.0f, ones);
-            for (int i = from; i < to; ++i)
-            {
-                Lanes value, pole, weight;
-                VoiceLanes::loadSample<count> (values, i, value);
-                VoiceLanes::loadSample<count> (placement.poles, i, pole);
-                VoiceLanes::loadSample<count> (placement.weights, i, weight);
-                const Lanes next1 = tone1 + (value - tone1) * (1.0f - pole);
-                const Lanes next2 = tone2 + (next1 - tone2) * (1.0f - pole);
-                Lanes magnitude;
-                VoiceLanes::absolute (next2, magnitude);
-                const Lanes nextFollower = follower + (magnitude - follower) * envelopeCoeff;
-                VoiceLanes::whereSounding (weight, next1, tone1, tone1);
-                VoiceLanes::whereSounding (weight, next2, tone2, tone2);
-                VoiceLanes::whereSounding (weight, nextFollower, follower, follower);
-                Lanes out, base;
-                VoiceLanes::whereSounding (weight, next2, Lanes{}, out);
-                // A silent voice's power is replaced by 0.
-                VoiceLanes::whereSounding (weight, nextFollower + expanderFloor, ones, base);
-                VoiceLanes::storeSample<count> (out, i, toneOut);
-                VoiceLanes::storeSample<count> (base, i, expanderBase);
-            }
+            VoiceLanes::forEachSample<count, Lanes, 3, 2> (
+                from, to, {&values, &placement.poles, &placement.weights}, {&toneOut, &expanderBase},
+                [&] (int, const std::array<Lanes, 3>& in, std::array<Lanes, 2>& out)
+                {
+                    const Lanes& value = in[0];
+                    const Lanes& pole = in[1];
+                    const Lanes& weight = in[2];
+                    const Lanes next1 = tone1 + (value - tone1) * (1.0f - pole);
+                    const Lanes next2 = tone2 + (next1 - tone2) * (1.0f - pole);
+                    Lanes magnitude;
+                    VoiceLanes::absolute (next2, magnitude);
+                    const Lanes nextFollower = follower + (magnitude - follower) * envelopeCoeff;
+                    VoiceLanes::whereSounding (weight, next1, tone1, tone1);
+                    VoiceLanes::whereSounding (weight, next2, tone2, tone2);
+                    VoiceLanes::whereSounding (weight, nextFollower, follower, follower);
+                    VoiceLanes::whereSounding (weight, next2, Lanes{}, out[0]);
+                    // A silent voice's power is replaced by 0.
+                    VoiceLanes::whereSounding (weight, nextFollower + expanderFloor, ones, out[1]);
+                });
             VoiceLanes::store<count> (tone1, toneStage1);
             VoiceLanes::store<count> (tone2, toneStage2);
             VoiceLanes::store<count> (follower, envelope);
@@ -162,15 +160,13 @@ void VoiceBank::deemphasise (const ModeVoicing& voicing, const BlockConstants& k
                                      using Lanes = VoiceLanes::Lanes<Isa, count>;
                                      Lanes state;
                                      VoiceLanes::load<count> (deemphasisState, state);
-                                     for (int i = from; i < to; ++i)
-                                     {
-                                         Lanes input, weight;
-                                         VoiceLanes::loadSample<count> (emphasisInput, i, input);
-                                         VoiceLanes::loadSample<count> (placement.weights, i, weight);
-                                         const Lanes next = (oneMinusEmphasis * state + input) / divisor;
-                                         VoiceLanes::storeSample<count> (next, i, deemphasised);
-                                         VoiceLanes::whereSounding (weight, next, state, state);
-                                     }
+                                     VoiceLanes::forEachSample<count, Lanes, 2, 1> (
+                                         from, to, {&emphasisInput, &placement.weights}, {&deemphasised},
+                                         [&] (int, const std::array<Lanes, 2>& in, std::array<Lanes, 1>& out)
+                                         {
+                                             out[0] = (oneMinusEmphasis * state + in[0]) / divisor;
+                                             VoiceLanes::whereSounding (in[1], out[0], state, state);
+                                         });
                                      VoiceLanes::store<count> (state, deemphasisState);
                                  });
 }

@@ -2,9 +2,14 @@
 
 #include "engine/ChunkLayout.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <type_traits>
+
+#if defined(__GNUC__) || defined(__clang__)
+#include <immintrin.h>
+#endif
 
 /** Every voice's value of one quantity side by side, a voice to a lane, so that a recurrence that
     steps every voice on every sample runs as one chain of vector operations instead of one chain
@@ -155,5 +160,139 @@ HALVANE_STAGE_INLINE void storeSample (const L& lanes, int i, ChunkLayout::Voice
 {
     for (size_t v = 0; v < voices; ++v)
         chunk[v][static_cast<size_t> (i)] = lanes[v];
+}
+/** How many samples a block of transposed reads and writes covers: as many as a vector has lanes,
+    one for the per-voice floats. */
+template <typename L>
+constexpr int blockLength = 1;
+
+#if defined(__GNUC__) || defined(__clang__)
+template <>
+constexpr int blockLength<FourLanes> = 4;
+template <>
+constexpr int blockLength<EightLanes> = 8;
+
+/** Rows to columns of an 8 x 8 block. A template, so that only the AVX2 copy of the stages, the
+    one that instantiates it, compiles its instructions. */
+template <typename Vector>
+HALVANE_STAGE_INLINE void transposeEight (Vector (&rows)[8]) noexcept
+{
+    Vector pairs[8], quads[8];
+    for (int q = 0; q < 8; q += 4)
+    {
+        pairs[q] = _mm256_unpacklo_ps (rows[q], rows[q + 1]);
+        pairs[q + 1] = _mm256_unpackhi_ps (rows[q], rows[q + 1]);
+        pairs[q + 2] = _mm256_unpacklo_ps (rows[q + 2], rows[q + 3]);
+        pairs[q + 3] = _mm256_unpackhi_ps (rows[q + 2], rows[q + 3]);
+        quads[q] = _mm256_shuffle_ps (pairs[q], pairs[q + 2], _MM_SHUFFLE (1, 0, 1, 0));
+        quads[q + 1] = _mm256_shuffle_ps (pairs[q], pairs[q + 2], _MM_SHUFFLE (3, 2, 3, 2));
+        quads[q + 2] = _mm256_shuffle_ps (pairs[q + 1], pairs[q + 3], _MM_SHUFFLE (1, 0, 1, 0));
+        quads[q + 3] = _mm256_shuffle_ps (pairs[q + 1], pairs[q + 3], _MM_SHUFFLE (3, 2, 3, 2));
+    }
+    for (int c = 0; c < 4; ++c)
+    {
+        rows[c] = _mm256_permute2f128_ps (quads[c], quads[c + 4], 0x20);
+        rows[c + 4] = _mm256_permute2f128_ps (quads[c], quads[c + 4], 0x31);
+    }
+}
+#endif
+
+/** Samples i.. i + blockLength - 1 of every voice of a chunk quantity, in lanes, one per sample. */
+template <size_t voices, typename L>
+HALVANE_STAGE_INLINE void loadBlock (const ChunkLayout::VoiceChunk& chunk, int i, L* samples) noexcept
+{
+    const auto at = static_cast<size_t> (i);
+#if defined(__GNUC__) || defined(__clang__)
+    if constexpr (blockLength<L> == 4)
+    {
+        __m128 rows[4];
+        for (size_t v = 0; v < 4; ++v)
+            rows[v] = v < voices ? _mm_loadu_ps (chunk[v].data() + at) : _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
+        for (size_t s = 0; s < 4; ++s)
+            samples[s] = rows[s];
+        return;
+    }
+    else if constexpr (blockLength<L> == 8)
+    {
+        L rows[8];
+        for (size_t v = 0; v < 8; ++v)
+            rows[v] = v < voices ? _mm256_loadu_ps (chunk[v].data() + at) : _mm256_setzero_ps();
+        transposeEight (rows);
+        for (size_t s = 0; s < 8; ++s)
+            samples[s] = rows[s];
+        return;
+    }
+#endif
+    loadSample<voices> (chunk, i, samples[0]);
+}
+
+template <size_t voices, typename L>
+HALVANE_STAGE_INLINE void storeBlock (const L* samples, int i, ChunkLayout::VoiceChunk& chunk) noexcept
+{
+    const auto at = static_cast<size_t> (i);
+#if defined(__GNUC__) || defined(__clang__)
+    if constexpr (blockLength<L> == 4)
+    {
+        __m128 rows[4] = {samples[0], samples[1], samples[2], samples[3]};
+        _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
+        for (size_t v = 0; v < voices; ++v)
+            _mm_storeu_ps (chunk[v].data() + at, rows[v]);
+        return;
+    }
+    else if constexpr (blockLength<L> == 8)
+    {
+        L rows[8];
+        for (size_t s = 0; s < 8; ++s)
+            rows[s] = samples[s];
+        transposeEight (rows);
+        for (size_t v = 0; v < voices; ++v)
+            _mm256_storeu_ps (chunk[v].data() + at, rows[v]);
+        return;
+    }
+#endif
+    storeSample<voices> (samples[0], i, chunk);
+}
+
+/** Runs step (sample index, inputs in lanes, outputs in lanes) over samples from..to - 1 in order:
+    the inputs, chunk quantities of every voice, are read into lanes a block at a time and the
+    outputs written back the same way, which costs far less than moving each voice's float
+    into and out of its lane one by one. */
+template <size_t voices, typename L, size_t ins, size_t outs, typename Step>
+HALVANE_STAGE_INLINE void
+forEachSample (int from, int to, const std::array<const ChunkLayout::VoiceChunk*, ins>& inputs,
+               const std::array<ChunkLayout::VoiceChunk*, outs>& outputs, Step&& step) noexcept
+{
+    constexpr int block = blockLength<L>;
+    constexpr auto blockSize = static_cast<size_t> (block);
+    int i = from;
+    for (; i + block <= to; i += block)
+    {
+        L in[ins][blockSize], out[outs][blockSize];
+        for (size_t k = 0; k < ins; ++k)
+            loadBlock<voices> (*inputs[k], i, in[k]);
+        for (size_t s = 0; s < blockSize; ++s)
+        {
+            std::array<L, ins> x;
+            for (size_t k = 0; k < ins; ++k)
+                x[k] = in[k][s];
+            std::array<L, outs> y;
+            step (i + static_cast<int> (s), x, y);
+            for (size_t k = 0; k < outs; ++k)
+                out[k][s] = y[k];
+        }
+        for (size_t k = 0; k < outs; ++k)
+            storeBlock<voices> (out[k], i, *outputs[k]);
+    }
+    for (; i < to; ++i)
+    {
+        std::array<L, ins> x;
+        for (size_t k = 0; k < ins; ++k)
+            loadSample<voices> (*inputs[k], i, x[k]);
+        std::array<L, outs> y;
+        step (i, x, y);
+        for (size_t k = 0; k < outs; ++k)
+            storeSample<voices> (y[k], i, *outputs[k]);
+    }
 }
 } // namespace VoiceLanes
