@@ -96,6 +96,12 @@ struct LaneChoice<StageIsa::Avx2, voices>
     using Type = std::conditional_t<voices <= 4, FourLanes, EightLanes>;
 };
 
+template <size_t voices>
+struct LaneChoice<StageIsa::Baseline, voices>
+{
+    using Type = std::conditional_t<voices <= 4, FourLanes, Array<voices>>;
+};
+
 /** |a| in every lane, as std::abs gives it: the sign bit cleared, NaN included. */
 template <typename Vector, typename = std::enable_if_t<std::is_same_v<Vector, FourLanes> ||
                                                        std::is_same_v<Vector, EightLanes>>>
