@@ -175,8 +175,12 @@ constexpr int blockLength = 1;
 #if defined(__GNUC__) || defined(__clang__)
 template <>
 constexpr int blockLength<FourLanes> = 4;
+// The eight-lane transposition needs AVX: without it (the AVX2 copy built unoptimised, for the
+// baseline) eight lanes move a sample at a time.
+#if defined(__AVX__)
 template <>
 constexpr int blockLength<EightLanes> = 8;
+#endif
 
 /** Rows to columns of an 8 x 8 block. A template, so that only the AVX2 copy of the stages, the
     one that instantiates it, compiles its instructions. */
