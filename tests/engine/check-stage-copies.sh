@@ -10,7 +10,10 @@ archive="$1"
 member_symbols() {
   nm -C --defined-only "$archive" | awk -v member="$1:" '$0 == member { inside = 1; next } /:$/ { inside = 0 } inside'
 }
-avx2_weak="$(member_symbols HalvaneDSPAvx2.cpp.o | awk '$2 ~ /^[WVu]$/' | grep -v 'DW.ref.__gxx_personality' || true)"
+# The compilers' own exception-handling helpers (the personality routine's reference, clang's
+# call of std::terminate) hold no vector instruction.
+avx2_weak="$(member_symbols HalvaneDSPAvx2.cpp.o | awk '$2 ~ /^[WVu]$/' |
+  grep -v -e 'DW.ref.__gxx_personality' -e '__clang_call_terminate' || true)"
 if [[ -z "$avx2_weak" ]]; then
   echo "the AVX2 copy of the stages defines no stage code" >&2
   exit 1
