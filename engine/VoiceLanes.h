@@ -126,7 +126,7 @@ template <typename Isa, size_t voices>
 using Lanes = typename LaneChoice<Isa, voices>::Type;
 
 template <typename L>
-constexpr size_t laneCount = sizeof (L) / sizeof (float);
+inline constexpr size_t laneCount = sizeof (L) / sizeof (float);
 
 /** Every lane v. */
 template <typename L>
@@ -170,16 +170,16 @@ HALVANE_STAGE_INLINE void storeSample (const L& lanes, int i, ChunkLayout::Voice
 /** How many samples a block of transposed reads and writes covers: as many as a vector has lanes,
     one for the per-voice floats. */
 template <typename L>
-constexpr int blockLength = 1;
+inline constexpr int blockLength = 1;
 
 #if defined(__GNUC__) || defined(__clang__)
 template <>
-constexpr int blockLength<FourLanes> = 4;
+inline constexpr int blockLength<FourLanes> = 4;
 // The eight-lane transposition needs AVX: without it (the AVX2 copy built unoptimised, for the
 // baseline) eight lanes move a sample at a time.
 #if defined(__AVX__)
 template <>
-constexpr int blockLength<EightLanes> = 8;
+inline constexpr int blockLength<EightLanes> = 8;
 #endif
 
 /** Rows to columns of an 8 x 8 block. A template, so that only the AVX2 copy of the stages, the
