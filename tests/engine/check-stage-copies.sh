@@ -10,10 +10,9 @@ archive="$1"
 member_symbols() {
   nm -C --defined-only "$archive" | awk -v member="$1:" '$0 == member { inside = 1; next } /:$/ { inside = 0 } inside'
 }
-# The compilers' own exception-handling helpers (the personality routine's reference, clang's
-# call of std::terminate) hold no vector instruction.
-avx2_weak="$(member_symbols HalvaneDSPAvx2.cpp.o | awk '$2 ~ /^[WVu]$/' |
-  grep -v -e 'DW.ref.__gxx_personality' -e '__clang_call_terminate' || true)"
+# Shared code only (weak data, such as a class's constants or type information, holds no
+# instruction); clang's own helper that calls std::terminate holds no vector instruction.
+avx2_weak="$(member_symbols HalvaneDSPAvx2.cpp.o | awk '$2 == "W"' | grep -v -e '__clang_call_terminate' || true)"
 if [[ -z "$avx2_weak" ]]; then
   echo "the AVX2 copy of the stages defines no stage code" >&2
   exit 1
