@@ -48,19 +48,4 @@ HALVANE_STAGE_INLINE void withVoiceCount (int voiceCount, Body&& body)
     }
 }
 
-/** The first voices of a per-voice state, as a local copy. */
-template <size_t voices>
-HALVANE_STAGE_INLINE std::array<float, voices> firstVoices (const VoiceValues& state) noexcept
-{
-    std::array<float, voices> local;
-    std::copy_n (state.begin(), voices, local.begin());
-    return local;
-}
-
-template <size_t voices>
-HALVANE_STAGE_INLINE void storeFirstVoices (const std::array<float, voices>& local,
-                                            VoiceValues& state) noexcept
-{
-    std::copy_n (local.begin(), voices, state.begin());
-}
 } // namespace ChunkLayout

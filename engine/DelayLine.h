@@ -114,7 +114,7 @@ public:
         for (int i = from; i < to; ++i)
         {
             auto& four = taps[static_cast<size_t> (i)];
-            if (i0[i] >= 1 && i0[i] < lineLength - 2)
+            if (tapsInsideRing (i0[i]))
                 _mm_store_ps (four.data(), _mm_loadu_ps (line.data() + (i0[i] - 1)));
             else
                 tapsAround (i0[i], four[0], four[1], four[2], four[3]);
@@ -160,7 +160,7 @@ public:
     /** The taps i0 - 1 to i0 + 2. */
     HALVANE_STAGE_INLINE void tapsAround (int i0, float& y0, float& y1, float& y2, float& y3) const noexcept
     {
-        if (i0 >= 1 && i0 < lineLength - 2) // all four taps inside the ring, as nearly always
+        if (tapsInsideRing (i0)) // as nearly always
         {
             const float* taps = line.data() + (i0 - 1);
             y0 = taps[0];
@@ -186,6 +186,12 @@ public:
     }
 
 private:
+    /** True when all four taps around i0 lie inside the ring without wrapping. */
+    HALVANE_STAGE_INLINE bool tapsInsideRing (int i0) const noexcept
+    {
+        return i0 >= 1 && i0 < lineLength - 2;
+    }
+
     /** The sample at an index at most one line length outside the ring. */
     HALVANE_STAGE_INLINE float at (int index) const noexcept
     {

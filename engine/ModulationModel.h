@@ -197,8 +197,8 @@ void ModulationModel::startBlock (const ModeVoicing& voicing, const BlockConstan
     running = 0;
     Trajectory& t = trajectories[running];
     prepareOscillators<Isa> (voicing, k, maths, knobs, length, t);
-    // No coil runs yet: the ring alone.
-    runRingAndCoils<Isa> (voicing, k, t, length, {}, 0, t.coilFluxes);
+    // No coil steps yet (a length of 0): the ring alone. The coils' arrays go unread and unwritten.
+    runRingAndCoils<Isa> (voicing, k, t, length, t.coilFluxes, 0, t.coilFluxes);
     shapeOscillators<Isa> (voicing, maths, length, t);
 }
 
@@ -378,34 +378,33 @@ void ModulationModel::runRingAndCoils (const ModeVoicing& voicing, const BlockCo
             }
 
             const auto stepRingAt = [&] (int i)
-            {
-                stepRing<Isa, count> (columns, ratios, ahead.steps[static_cast<size_t> (i)], pos, vel);
-                VoiceLanes::storeSample<count> (pos, i, ahead.position);
-                VoiceLanes::storeSample<count> (vel, i, ahead.velocity);
-            };
-            const auto stepCoilsAt = [&] (int i)
-            {
-                Lanes induced;
-                VoiceLanes::loadSample<count> (inducedVoltage, i, induced);
-                coilCurrents = coilCurrents + (induced - coilCurrents * resistance) * dt / inductance;
-                VoiceLanes::storeSample<count> (coilCurrents, i, currents);
-            };
+            { stepRing<Isa, count> (columns, ratios, ahead.steps[static_cast<size_t> (i)], pos, vel); };
+            const auto stepCoils = [&] (const Lanes& induced)
+            { coilCurrents = coilCurrents + (induced - coilCurrents * resistance) * dt / inductance; };
 
             const int both = std::min (aheadLength, length);
             VoiceLanes::forEachSample<count, Lanes, 1, 3> (
                 0, both, {&inducedVoltage}, {&ahead.position, &ahead.velocity, &currents},
                 [&] (int i, const std::array<Lanes, 1>& in, std::array<Lanes, 3>& out)
                 {
-                    stepRing<Isa, count> (columns, ratios, ahead.steps[static_cast<size_t> (i)], pos, vel);
-                    coilCurrents = coilCurrents + (in[0] - coilCurrents * resistance) * dt / inductance;
-                    out[0] = pos;
-                    out[1] = vel;
-                    out[2] = coilCurrents;
+                    stepRingAt (i);
+                    stepCoils (in[0]);
+                    out = {pos, vel, coilCurrents};
                 });
-            for (int i = both; i < aheadLength; ++i)
-                stepRingAt (i);
-            for (int i = both; i < length; ++i)
-                stepCoilsAt (i);
+            VoiceLanes::forEachSample<count, Lanes, 0, 2> (
+                both, aheadLength, {}, {&ahead.position, &ahead.velocity},
+                [&] (int i, const std::array<Lanes, 0>&, std::array<Lanes, 2>& out)
+                {
+                    stepRingAt (i);
+                    out = {pos, vel};
+                });
+            VoiceLanes::forEachSample<count, Lanes, 1, 1> (
+                both, length, {&inducedVoltage}, {&currents},
+                [&] (int, const std::array<Lanes, 1>& in, std::array<Lanes, 1>& out)
+                {
+                    stepCoils (in[0]);
+                    out = {coilCurrents};
+                });
 
             VoiceLanes::store<count> (pos, position);
             VoiceLanes::store<count> (vel, velocity);

@@ -92,11 +92,11 @@ void VoiceBank::filter (const ModeVoicing& voicing, const BlockConstants& k,
             // Every voice in a lane of its own steps on every sample and a silent one keeps its
             // old states: a mask rather than a branch.
             using Lanes = VoiceLanes::Lanes<Isa, count>;
-            Lanes tone1, tone2, follower, ones;
+            Lanes tone1, tone2, follower;
             VoiceLanes::load<count> (toneStage1, tone1);
             VoiceLanes::load<count> (toneStage2, tone2);
             VoiceLanes::load<count> (envelope, follower);
-            VoiceLanes::splat (1.0f, ones);
+            const Lanes ones = Lanes{} + 1.0f;
             VoiceLanes::forEachSample<count, Lanes, 3, 2> (
                 from, to, {&values, &placement.poles, &placement.weights}, {&toneOut, &expanderBase},
                 [&] (int, const std::array<Lanes, 3>& in, std::array<Lanes, 2>& out)

@@ -16,10 +16,10 @@
     per voice. Each lane does exactly the float operations of the voice's own scalar code, in the
     same order: the lanes change the cost, never a bit.
 
-    The AVX2 copy of the stages holds them in one vector register (four lanes for two or four
-    voices, eight for six; lanes past the voice count hold 0). The baseline copy keeps one float
-    per voice, which its compiler arranges as it finds best: SSE2 has no cheap way to move single
-    floats into and out of vector lanes. */
+    Two or four voices sit in a four-lane vector in both copies of the stages; six voices in an
+    eight-lane vector in the AVX2 copy, and one float per voice in the baseline's, whose compiler
+    arranges them as it finds best (there it measured faster than two halves of eight lanes).
+    Lanes past the voice count hold 0. */
 namespace VoiceLanes
 {
 /** One float per voice, with the operations of a vector lane by lane. */
@@ -125,17 +125,6 @@ HALVANE_STAGE_INLINE void whereSounding (const Vector& weight, const Vector& a, 
 template <typename Isa, size_t voices>
 using Lanes = typename LaneChoice<Isa, voices>::Type;
 
-template <typename L>
-inline constexpr size_t laneCount = sizeof (L) / sizeof (float);
-
-/** Every lane v. */
-template <typename L>
-HALVANE_STAGE_INLINE void splat (float v, L& lanes) noexcept
-{
-    for (size_t i = 0; i < laneCount<L>; ++i)
-        lanes[i] = v;
-}
-
 /** The first voices of a per-voice state in lanes, the other lanes 0. */
 template <size_t voices, typename L>
 HALVANE_STAGE_INLINE void load (const ChunkLayout::VoiceValues& state, L& lanes) noexcept
@@ -167,6 +156,7 @@ HALVANE_STAGE_INLINE void storeSample (const L& lanes, int i, ChunkLayout::Voice
     for (size_t v = 0; v < voices; ++v)
         chunk[v][static_cast<size_t> (i)] = lanes[v];
 }
+
 /** How many samples a block of transposed reads and writes covers: as many as a vector has lanes,
     one for the per-voice floats. */
 template <typename L>
@@ -278,9 +268,10 @@ forEachSample (int from, int to, const std::array<const ChunkLayout::VoiceChunk*
     int i = from;
     for (; i + block <= to; i += block)
     {
-        L in[ins][blockSize], out[outs][blockSize];
+        std::array<std::array<L, blockSize>, ins> in;
+        std::array<std::array<L, blockSize>, outs> out;
         for (size_t k = 0; k < ins; ++k)
-            loadBlock<voices> (*inputs[k], i, in[k]);
+            loadBlock<voices> (*inputs[k], i, in[k].data());
         for (size_t s = 0; s < blockSize; ++s)
         {
             std::array<L, ins> x;
@@ -292,7 +283,7 @@ forEachSample (int from, int to, const std::array<const ChunkLayout::VoiceChunk*
                 out[k][s] = y[k];
         }
         for (size_t k = 0; k < outs; ++k)
-            storeBlock<voices> (out[k], i, *outputs[k]);
+            storeBlock<voices> (out[k].data(), i, *outputs[k]);
     }
     for (; i < to; ++i)
     {
