@@ -21,6 +21,14 @@
 #include <semaphore.h>
 #include <time.h>
 
+#if !defined(__cpp_sized_deallocation)
+// Clang declares the sized forms only with -fsized-deallocation; the C++ runtime defines them all
+// the same, and a program may call them.
+void operator delete (void* block, std::size_t size) noexcept;
+void operator delete[] (void* block, std::size_t size) noexcept;
+void operator delete (void* block, std::size_t size, std::align_val_t alignment) noexcept;
+#endif
+
 namespace
 {
 // Every block a case makes escapes through this, so that no call can be left out as unused.
