@@ -2,6 +2,7 @@
 #include "definition/HalvaneDefinition.h"
 #include "support/BitIdentical.h"
 #include "support/BlockRunner.h"
+#include "support/SubnormalsKept.h"
 #include "support/TestSignal.h"
 
 #include <cmath>
@@ -270,9 +271,16 @@ TEST (NonFiniteMonoInput, EntersAsSilence)
 
 // --- Decay into silence -----------------------------------------------------------------------
 
+// The engine's decaying recurrences (the cores' tone low-passes, the followers, the feedback in
+// the line) would come to rest on subnormal floats, the slowest the processor computes: run
+// alone with flush-to-zero off, they leave over 700,000 subnormal samples in these 8 s. The
+// processor flushes them itself in processBlock; the thread here keeps subnormals, so that only
+// that flushing can keep them out of the output.
 TEST (DecayIntoSilence, GivesNoSubnormalOutputInAnyMode)
 {
     juce::ScopedJuceInitialiser_GUI juceRuntime;
+    const SubnormalsKept subnormalsKept;
+    ASSERT_FALSE (SubnormalsKept::flushingNow());
     for (int mode = 0; mode < 3; ++mode)
     {
         SCOPED_TRACE (mode);
