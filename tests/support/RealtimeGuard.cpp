@@ -22,7 +22,8 @@
 
 #if defined(HALVANE_THREAD_SANITIZER)
 // The lock interposers below call the C library directly, past ThreadSanitizer's own
-// interceptors, which would then see no lock and report races that are none.
+// interceptors, which would then see no lock and report races that are none. (The
+// ThreadSanitizer configuration builds only the concurrency test, which does not link this.)
 #error "The real-time guard cannot be linked into a ThreadSanitizer build"
 #endif
 
@@ -36,7 +37,11 @@
 #endif
 
 #if defined(HALVANE_SANITIZER_OWNS_THE_HEAP)
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' runtimes define this (sanitizer/allocator_interface.h declares it, a header GCC
+// does not install).
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*allocated) (const volatile void*,
+                                                                             std::size_t),
+                                                          void (*deallocated) (const volatile void*));
 #endif
 
 namespace

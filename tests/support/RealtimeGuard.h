@@ -9,7 +9,7 @@
     variable waits and semaphore waits). With glibc the heap entries are replaced by ones that
     count and then call glibc's allocator; under AddressSanitizer, which owns the heap, they are
     counted through the sanitizer's allocation hooks instead. The blocking entries are interposed
-    in both. Only the innermost of nested guards counts. */
+    in both. ThreadSanitizer builds cannot link it. Only the innermost of nested guards counts. */
 class RealtimeGuard
 {
 public:
