@@ -154,6 +154,7 @@ const EntryCase heapEntries[] = {
      {1, 0, 0}},
     {"memalign", nothing, [] { escaped = memalign (64, 48); }, freeEscaped, {1, 0, 0}},
     {"valloc", nothing, [] { escaped = valloc (48); }, freeEscaped, {1, 0, 0}},
+    {"pvalloc", nothing, [] { escaped = pvalloc (48); }, freeEscaped, {1, 0, 0}},
     {"operatorNew", nothing, newEscaped, [] { ::operator delete (escaped); }, {1, 0, 0}},
     {"operatorNewNothrow",
      nothing,
