@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -48,6 +49,52 @@ TEST (DelayLineChunk, LocatesEveryReadAsOneAtATime)
             }
         }
         for (int i = 0; i < 37; ++i)
+            line.write (0.0f);
+    }
+}
+// Delays longer than the line, some more than twice as long, against where the read falls worked
+// out here: the slot after the chunk's sample i is written, less the delay, taken round the ring
+// into [0, length). Every delay is a whole number of quarter samples, so the worked-out place is
+// exact in floats too and the bits must agree; the chunk's other reads are short.
+TEST (DelayLineChunk, WrapsReadsLongerThanTheLineRoundTheRing)
+{
+    DelayLine line;
+    line.prepare (48000.0);
+    const int length = line.length();
+    const double ring = static_cast<double> (length);
+    const double longDelays[] = {ring + 2.25, 2.0 * ring - 0.75, 2.5 * ring, 3.0 * ring + 0.5,
+                                 7.0 * ring - 1.25};
+
+    for (int written = 0; written < length + 40; written += 41)
+    {
+        for (const int chunk : {1, 3, 4, 17, 32})
+        {
+            for (const double longest : longDelays)
+            {
+                std::array<float, 32> delaySamples;
+                for (int i = 0; i < chunk; ++i)
+                    delaySamples[static_cast<size_t> (i)] =
+                        static_cast<float> (i % 3 == 0 ? longest : 4.0 + 0.25 * i);
+
+                std::array<int, 32> taps;
+                std::array<float, 32> fracs;
+                line.locateChunk (delaySamples.data(), chunk, taps.data(), fracs.data());
+                for (int i = 0; i < chunk; ++i)
+                {
+                    const auto s = static_cast<size_t> (i);
+                    const double afterWrite = static_cast<double> ((line.writeIndex() + i + 1) % length);
+                    double position = std::fmod (afterWrite - static_cast<double> (delaySamples[s]), ring);
+                    if (position < 0.0)
+                        position += ring;
+                    const double slot = std::floor (position);
+                    ASSERT_EQ (taps[s], static_cast<int> (slot))
+                        << "written " << written << ", delay " << delaySamples[s] << ", chunk " << chunk;
+                    ASSERT_EQ (fracs[s], static_cast<float> (position - slot))
+                        << "written " << written << ", delay " << delaySamples[s] << ", chunk " << chunk;
+                }
+            }
+        }
+        for (int i = 0; i < 41; ++i)
             line.write (0.0f);
     }
 }

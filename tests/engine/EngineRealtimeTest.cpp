@@ -37,6 +37,7 @@ TEST (EngineRealtime, ProcessAndSetParameterNeitherAllocateNorLock)
         engine.process (mono);
     }
     EXPECT_EQ (guard.allocations(), 0);
+    EXPECT_EQ (guard.deallocations(), 0);
     EXPECT_EQ (guard.locks(), 0);
 }
 

@@ -85,23 +85,44 @@ double onePoleGain (double cornerHz, double hz)
 // curves on the way, each with its cubic term: the input's tanh (y ~ x - x^3 / 3, a third
 // harmonic of A^2 / 12 of the fundamental), the core's Langevin function (3 L (z) ~ z - z^3 / 15,
 // Z^2 / 60 at drive Z = 1000 x / 745 at Flux 0.5) and the compander's gain ripple, which the
-// 8 ms envelopes keep below -60 dB. The first two add in phase; the voices' filters pass both
-// harmonics alike. The chorus spreads each harmonic over a band (the third three times as wide),
-// so the bands' powers are compared, not their peaks.
-TEST (SoundClaims, CoilsThirdHarmonicIsAbout44dBDown)
+// 8 ms envelopes keep below -60 dB. The first two add in phase. The input's harmonic then passes
+// the voices' bucket-brigade pair (8960 Hz, deepened to the power 4/3 by the expander) and the
+// core's tone low-pass (5500 Hz), the core's only the latter, each relative to the fundamental's
+// loss. The chorus spreads each harmonic over a band (the third three times as wide), so the
+// bands' powers are compared, not their peaks; and the feedback (Flux x 0.22) makes a comb whose
+// teeth the voice's sweeping delay moves across both harmonics, so the powers are summed over
+// windows spanning more than two sweeps, where the comb averages out. Without the core's cubic
+// term the harmonic is 2.7 dB lower, with it doubled 1.9 dB higher.
+TEST (SoundClaims, CoilsThirdHarmonicIsAbout43dBDown)
 {
     constexpr float peak = 0.25f;
+    constexpr int windowFrames = 16384;
+    constexpr int windows = 8; // 2.7 s, at the default sweep rate of 0.89 Hz
     auto engine = makeEngine (PedalSettings().with ("mix", 1.0f));
-    const auto out = renderSine (engine, 440.0, peak, 1.0, 16384);
+    const auto out = renderSine (engine, 440.0, peak, 1.0, windowFrames * windows);
 
     const double inputCubic = peak * peak / 12.0;
     const double voiceLevel = peak * std::cos (0.15 * pi / 4.0); // voice 0's pan into the left side
     const double drive = 1000.0 * voiceLevel / 745.0;
     const double coreCubic = drive * drive / 60.0;
-    const double expectedDb = 20.0 * std::log10 (inputCubic + coreCubic);
+    const auto toneGain = [] (double hz) { return onePoleGain (5500.0, hz); };
+    const auto voiceGain = [] (double hz) { return std::pow (onePoleGain (8960.0, hz), 8.0 / 3.0); };
+    const double inputHarmonic =
+        inputCubic * toneGain (1320.0) * voiceGain (1320.0) / (toneGain (440.0) * voiceGain (440.0));
+    const double coreHarmonic = coreCubic * toneGain (1320.0) / toneGain (440.0);
+    const double expectedDb = 20.0 * std::log10 (inputHarmonic + coreHarmonic);
 
-    const double measuredDb = decibels (bandPower (out, 1320.0, 40.0) / bandPower (out, 440.0, 40.0));
-    EXPECT_NEAR (measuredDb, expectedDb, 3.0) << "worked out " << expectedDb << " dB";
+    double third = 0.0;
+    double fundamental = 0.0;
+    for (int w = 0; w < windows; ++w)
+    {
+        const std::vector<float> window (out.begin() + w * windowFrames,
+                                         out.begin() + (w + 1) * windowFrames);
+        third += bandPower (window, 1320.0, 40.0);
+        fundamental += bandPower (window, 440.0, 40.0);
+    }
+    const double measuredDb = decibels (third / fundamental);
+    EXPECT_NEAR (measuredDb, expectedDb, 0.75) << "worked out " << expectedDb << " dB";
 }
 
 // With Field at 0 the voices stand at 6 ms, so a level ratio between two tones shows only the

@@ -2,27 +2,21 @@
 // starts) and compares what comes out with the Linux build's in tests/data/bundle-sound.txt: the
 // same samples bit for bit (a digest of them) on every system, since the engine computes its float
 // functions itself, and a sound print that says by how much a differing build is off. Also the
-// component's state and the module's unloading, which hosts rely on everywhere.
-//
-// HALVANE_WRITE_SOUND_PRINTS=1 writes the table from this build instead of checking it.
+// component's state and the module's unloading, which hosts rely on everywhere. The table is
+// written only by make_bundle_sound_prints, never by a test.
 
 #include "BundleInstance.h"
+#include "BundleSoundCase.h"
 #include "ModuleUnderTest.h"
 #include "NativePath.h"
 #include "PluginModule.h"
-#include "SoundPrint.h"
+#include "SoundPrintTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <iomanip>
-#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,141 +24,10 @@ namespace
 {
 const std::string soundPrintFile = std::string (HALVANE_TEST_DATA_DIR) + "/bundle-sound.txt";
 
-struct SoundCase
+// Something to play, for the tests that do not compare the sound.
+std::vector<std::vector<float>> stereoSignal()
 {
-    const char* mode;
-    double modeValue; // normalised: the lever's three positions
-    int numChannels;
-};
-
-const SoundCase soundCases[] = {
-    {"coil", 0.0, 1},   {"coil", 0.0, 2},      {"dynamo", 0.5, 1},
-    {"dynamo", 0.5, 2}, {"generator", 1.0, 1}, {"generator", 1.0, 2},
-};
-
-std::string nameOf (const SoundCase& soundCase)
-{
-    return std::string (soundCase.mode) + (soundCase.numChannels == 1 ? "-mono" : "-stereo");
-}
-
-void PrintTo (const SoundCase& soundCase, std::ostream* out)
-{
-    *out << nameOf (soundCase);
-}
-
-// sin(2 pi turns) for turns in [0, 1) by its Taylor series about the nearest zero (a whole or
-// half turn), in additions and multiplications only, so that the test signal has the same bits on
-// every system whatever its C library's sin.
-double sineOfTurns (double turns)
-{
-    constexpr double twoPi = 6.283185307179586;
-    const double nearestHalf = turns < 0.25 ? 0.0 : turns < 0.75 ? 0.5 : 1.0;
-    const double x = (turns - nearestHalf) * twoPi; // within a quarter turn of a zero
-    const double x2 = x * x;
-    // x - x^3/3! + x^5/5! - ... + x^13/13!, off by under 1e-9
-    double sum = 1.0 / 6227020800.0;
-    for (const double odd : {-1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0, 1.0})
-        sum = sum * x2 + odd;
-    const double value = sum * x;
-    return nearestHalf == 0.5 ? -value : value;
-}
-
-// A second and a half of three partials over a little noise, a different mix on each side, so
-// that the chorus has harmonics and a noise floor to move and the two sides differ.
-std::vector<std::vector<float>> testSignal (int numChannels)
-{
-    constexpr int numFrames = 72000;
-    std::vector<std::vector<float>> channels (static_cast<size_t> (numChannels),
-                                              std::vector<float> (numFrames));
-    uint32_t noise = 12345;
-    const auto partial = [] (double hz, int i, double offsetTurns)
-    {
-        const double turns = hz * i / BundleInstance::sampleRate + offsetTurns;
-        return sineOfTurns (turns - static_cast<double> (static_cast<int64_t> (turns)));
-    };
-
-    for (int c = 0; c < numChannels; ++c)
-    {
-        for (int i = 0; i < numFrames; ++i)
-        {
-            noise = noise * 1664525u + 1013904223u;
-            const double white = (static_cast<double> (noise >> 8) / 16777216.0) * 2.0 - 1.0;
-            const double tone = 0.25 * partial (220.0, i, 0.0) + 0.15 * partial (554.37, i, 0.159 * c) +
-                                0.1 * partial (1318.5, i, 0.0);
-            channels[static_cast<size_t> (c)][static_cast<size_t> (i)] =
-                static_cast<float> ((c == 0 ? 1.0 : 0.9) * tone + 0.02 * white);
-        }
-    }
-
-    return channels;
-}
-
-// FNV-1a over the bits of every sample: equal digests, equal sound.
-uint64_t digestOf (const std::vector<float>& samples)
-{
-    uint64_t digest = 0xcbf29ce484222325u;
-    for (const float sample : samples)
-    {
-        uint32_t bits;
-        std::memcpy (&bits, &sample, sizeof bits);
-        for (int byte = 0; byte < 4; ++byte)
-        {
-            digest ^= (bits >> (8 * byte)) & 0xffu;
-            digest *= 0x100000001b3u;
-        }
-    }
-    return digest;
-}
-
-struct Expected
-{
-    uint64_t digest = 0;
-    SoundPrint print;
-};
-
-using PrintTable = std::map<std::string, Expected>; // "coil-stereo/1" -> digest and print
-
-PrintTable readPrints()
-{
-    PrintTable table;
-    std::ifstream in (nativePath (soundPrintFile));
-    std::string line;
-
-    while (std::getline (in, line))
-    {
-        if (line.empty() || line.front() == '#')
-            continue;
-
-        std::istringstream fields (line);
-        std::string key;
-        Expected expected;
-        fields >> key >> std::hex >> expected.digest >> std::dec >> expected.print.rmsDecibels;
-
-        for (auto& band : expected.print.bandDecibels)
-            fields >> band;
-
-        table[key] = expected;
-    }
-
-    return table;
-}
-
-void appendPrint (const std::string& key, uint64_t digest, const SoundPrint& print)
-{
-    std::ofstream out (nativePath (soundPrintFile), std::ios::app);
-    out << key << ' ' << std::hex << std::setw (16) << std::setfill ('0') << digest << std::dec << std::fixed
-        << std::setprecision (3) << ' ' << print.rmsDecibels;
-
-    for (auto band : print.bandDecibels)
-        out << ' ' << band;
-
-    out << '\n';
-}
-
-bool writingPrints()
-{
-    const char* flag = std::getenv ("HALVANE_WRITE_SOUND_PRINTS");
-    return flag != nullptr && std::string (flag) == "1";
+    return BundleSoundCase{"coil", 0.0, 2}.testSignal();
 }
 
 std::vector<char> readFile (const std::string& path)
@@ -173,7 +36,7 @@ std::vector<char> readFile (const std::string& path)
     return std::vector<char> (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>());
 }
 
-class BundleSound : public testing::TestWithParam<SoundCase>
+class BundleSound : public testing::TestWithParam<BundleSoundCase>
 {
 protected:
     static void SetUpTestSuite() { module = std::make_unique<PluginModule> (moduleUnderTest()); }
@@ -188,13 +51,10 @@ std::unique_ptr<PluginModule> BundleSound::module;
 TEST_P (BundleSound, FullyWetGivesTheLinuxBuildsSamples)
 {
     const auto soundCase = GetParam();
-    BundleInstance instance (*module);
-    instance.setParameters ({{u"Mode", soundCase.modeValue}, {u"Mix", 1.0}});
-
-    auto channels = testSignal (soundCase.numChannels);
-    instance.process (channels);
-
-    const auto expected = readPrints();
+    const auto channels = soundCase.playThrough (*module);
+    const auto input = soundCase.testSignal();
+    const auto expected = SoundPrintTable::read (soundPrintFile);
+    ASSERT_TRUE (expected.problems().empty()) << soundPrintFile << ": " << expected.problems().front();
 
     for (size_t c = 0; c < channels.size(); ++c)
     {
@@ -203,26 +63,34 @@ TEST_P (BundleSound, FullyWetGivesTheLinuxBuildsSamples)
         for (auto sample : channels[c])
             ASSERT_TRUE (std::isfinite (sample));
 
-        const auto key = nameOf (soundCase) + "/" + std::to_string (c);
+        const auto key = soundCase.keyOfChannel (c);
+        const auto* entry = expected.find (key);
+        ASSERT_NE (entry, nullptr) << key << " is missing from " << soundPrintFile;
+
         const auto print = SoundPrint::of (channels[c]);
-        const auto digest = digestOf (channels[c]);
-
-        if (writingPrints())
-        {
-            appendPrint (key, digest, print);
-            continue;
-        }
-
-        ASSERT_EQ (expected.count (key), 1u) << key << " is missing from " << soundPrintFile;
-        EXPECT_EQ (digest, expected.at (key).digest)
+        EXPECT_EQ (BundleSoundCase::digestOf (channels[c]), entry->digest)
             << key << ": not the Linux build's samples; the prints differ by "
-            << print.largestDifferenceFrom (expected.at (key).print) << " dB";
+            << print.largestDifferenceFrom (entry->print) << " dB";
         // The wet sound is no copy of the input: the engine ran.
-        EXPECT_GT (print.largestDifferenceFrom (SoundPrint::of (testSignal (soundCase.numChannels)[c])), 1.0);
+        EXPECT_GT (print.largestDifferenceFrom (SoundPrint::of (input[c])), 1.0);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (InEveryModeAndWidth, BundleSound, testing::ValuesIn (soundCases));
+// Every key the table gives is one a case plays, so no line lies unread, and the file reads
+// whole (a key given twice is a problem, not a line that overrides another).
+TEST (BundleSoundTable, GivesEachCaseAndChannelOnceAndNothingElse)
+{
+    const auto table = SoundPrintTable::read (soundPrintFile);
+    EXPECT_TRUE (table.problems().empty()) << soundPrintFile << ": " << table.problems().front();
+
+    std::vector<std::string> played;
+    for (const auto& soundCase : BundleSoundCase::all())
+        for (int c = 0; c < soundCase.numChannels; ++c)
+            played.push_back (soundCase.keyOfChannel (static_cast<size_t> (c)));
+    EXPECT_EQ (table.keys(), played);
+}
+
+INSTANTIATE_TEST_SUITE_P (InEveryModeAndWidth, BundleSound, testing::ValuesIn (BundleSoundCase::all()));
 
 class BundleState : public BundleSound
 {
@@ -234,7 +102,7 @@ TEST_F (BundleState, ASavedStateRestoresIntoANewInstanceAndSavesTheSameBytes)
     {
         BundleInstance instance (*module);
         instance.setParameters ({{u"Field", 0.8}, {u"Flux", 0.1}, {u"Mode", 1.0}, {u"Mix", 0.3}});
-        auto block = testSignal (2);
+        auto block = stereoSignal();
         block[0].resize (BundleInstance::blockSize);
         block[1].resize (BundleInstance::blockSize);
         instance.process (block);
@@ -282,7 +150,7 @@ TEST (BundleModule, LeavesWhenTheHostLetsGoAndPlaysAgainWhenLoadedAnew)
         {
             PluginModule module (moduleUnderTest());
             BundleInstance instance (module);
-            auto block = testSignal (2);
+            auto block = stereoSignal();
             block[0].resize (BundleInstance::blockSize);
             block[1].resize (BundleInstance::blockSize);
             const auto input = block;

@@ -2,6 +2,7 @@
 #include "definition/HalvaneDefinition.h"
 #include "support/BitIdentical.h"
 #include "support/BlockRunner.h"
+#include "support/SubnormalsKept.h"
 #include "support/TestSignal.h"
 
 #include <cmath>
@@ -117,9 +118,26 @@ TEST_F (RatesMidStream, EachPrepareStartsCleanAndStaysFinite)
 
 // --- Full scale and beyond --------------------------------------------------------------------
 
-// The core stage's output stays within +-0.003 x its softness (at most 7.86, at "flux" 0, where
-// the softness is 2620), whatever goes in; the dry path adds the input scaled by cos (mix x pi / 2).
-constexpr float wetCeiling = 7.9f;
+// However loud the input, the wet signal cannot pass the magnetic core's saturation. The core puts
+// out its magnetisation, Ms L (H / a) with |L| < 1, scaled so that small fields pass at unity:
+// L (z) ~ z / 3 and H = 1000 x field, so the scale times Ms is 3 a / 1000, which is also the
+// ceiling. Flux sets the softness a = 1000 (2.5 (1 - flux)^2 + 0.12): 7.86 at Flux 0, 0.36 at
+// Flux 1. The tone low-pass after the core averages its input, so it cannot rise above it, and the
+// mix scales the wet signal by sin (mix x pi / 2) and adds the input scaled by cos (mix x pi / 2).
+float coreCeiling (float flux)
+{
+    const float softness = 1000.0f * (2.5f * (1.0f - flux) * (1.0f - flux) + 0.12f);
+    return 3.0f * softness / 1000.0f;
+}
+
+float loudOutputBound (float flux, float mix, float inputPeak)
+{
+    const float angle = mix * juce::MathConstants<float>::halfPi;
+    const float dry = std::abs (std::cos (angle)) * inputPeak;
+    const float wet = std::sin (angle) * coreCeiling (flux);
+    // Room for the float arithmetic's rounding only: far below the wet ceiling.
+    return dry + wet + 1.0e-6f * inputPeak + 1.0e-4f * wet;
+}
 
 struct LoudInput
 {
@@ -147,9 +165,8 @@ TEST_P (LoudInputs, KeepTheOutputFiniteAndBounded)
 
     const auto output = playThroughNewProcessor (settings, announcedRate, input, {announcedBlock});
 
-    const float dryGain = std::cos (mix * juce::MathConstants<float>::halfPi);
     ASSERT_TRUE (TestSignal::allFinite (output));
-    EXPECT_LE (TestSignal::peak (output), std::abs (dryGain) * loud.peak + wetCeiling);
+    EXPECT_LE (TestSignal::peak (output), loudOutputBound (flux, mix, loud.peak));
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -254,9 +271,16 @@ TEST (NonFiniteMonoInput, EntersAsSilence)
 
 // --- Decay into silence -----------------------------------------------------------------------
 
+// The engine's decaying recurrences (the cores' tone low-passes, the followers, the feedback in
+// the line) would come to rest on subnormal floats, the slowest the processor computes: run
+// alone with flush-to-zero off, they leave over 700,000 subnormal samples in these 8 s. The
+// processor flushes them itself in processBlock; the thread here keeps subnormals, so that only
+// that flushing can keep them out of the output.
 TEST (DecayIntoSilence, GivesNoSubnormalOutputInAnyMode)
 {
     juce::ScopedJuceInitialiser_GUI juceRuntime;
+    const SubnormalsKept subnormalsKept;
+    ASSERT_FALSE (SubnormalsKept::flushingNow());
     for (int mode = 0; mode < 3; ++mode)
     {
         SCOPED_TRACE (mode);

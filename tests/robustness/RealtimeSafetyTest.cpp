@@ -92,9 +92,11 @@ TEST_P (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocksWhileAnotherThreadCh
                                 sizes[static_cast<size_t> (blocks) % std::size (sizes)]);
     }
     const int allocations = guard.allocations();
+    const int deallocations = guard.deallocations();
     const int locks = guard.locks();
 
     EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (deallocations, 0);
     EXPECT_EQ (locks, 0);
     EXPECT_EQ (PedalSettings::readFrom (processor)["mode"], mode);
     EXPECT_TRUE (TestSignal::allFinite (stream));

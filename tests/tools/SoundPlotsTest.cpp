@@ -81,17 +81,26 @@ INSTANTIATE_TEST_SUITE_P (Modes, EngineRunModes,
                                              ModeCase{"Generator", 2, 6, 7.0f, 14.0f}),
                           [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
+// Coil fully wet, at the default knobs: each side hears its near voice at cos (0.15 pi / 4) and
+// the far one at sin (0.15 pi / 4), powers that add to one, and the output level, 1.4142 over the
+// square root of the two voices' weights, is one; so a tone comes out at its own level, less what
+// the input's tanh takes off its fundamental (A^3 / 4 of x - x^3 / 3 at peak A). The filters at
+// 440 Hz, the core's soft curve at this level and the feedback's comb, averaged over the sweep,
+// move it by a tenth of a dB or two; the voices' drifting phases by no more than a few tenths over
+// a second. A level off by the output's scale (3 dB) or twice it (6 dB) is well outside.
 TEST (EngineRun, KeepsAFullyWetToneNearItsLevel)
 {
+    constexpr float peak = 0.25f;
     EngineRun run (0, plotSampleRate, 1.0f);
-    const auto out = run.renderSine (440.0f, 0.25f, 0.5, 48000);
+    const auto out = run.renderSine (440.0f, peak, 0.5, 48000);
 
     ASSERT_EQ (out.getNumSamples(), 48000);
+    const double inputRms = peak / std::sqrt (2.0);
+    const double expectedDb = 20.0 * std::log10 (1.0 - peak * peak / 4.0);
     for (int channel = 0; channel < 2; ++channel)
     {
-        const float rms = out.getRMSLevel (channel, 0, out.getNumSamples());
-        EXPECT_GT (rms, 0.25f * 0.7071f * 0.25f);
-        EXPECT_LT (rms, 0.25f * 0.7071f * 4.0f);
+        const double rms = out.getRMSLevel (channel, 0, out.getNumSamples());
+        EXPECT_NEAR (20.0 * std::log10 (rms / inputRms), expectedDb, 1.0) << "channel " << channel;
     }
 }
 
