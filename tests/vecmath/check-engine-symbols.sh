@@ -16,18 +16,18 @@ allowed=(
   # The C++ runtime: exceptions, static initialisation, type information, operator new and delete
   # in every form, the standard library's throw helpers, std::terminate, iostreams' initialiser.
   '__cxa_[a-z_]+' '__gxx_personality_v0' '_Unwind_Resume' '__dso_handle' '_GLOBAL_OFFSET_TABLE_'
-  '_ZTVN10__cxxabiv1[0-9]+__(si_|vmi_)?class_type_infoE' '_Z(nw|na|dl|da)[A-Za-z_0-9]*'
+  '_ZTVN10__cxxabiv1[0-9]+__[a-z_]+_type_infoE' '_Z(nw|na|dl|da)[A-Za-z_0-9]*'
   '_ZSt[0-9]+__throw_[a-z_]+P?K?c?' '_ZSt9terminatev' '_ZNSt8ios_base4InitC1Ev' '_ZNSt8ios_base4InitD1Ev'
   # GCC's and clang's processor feature detection.
   '__cpu_indicator_init' '__cpu_model' '__cpu_features2'
   # What the compiler calls for copies and fills, and for a failed check.
   'memset' 'memcpy' 'memmove' 'abort' '__stack_chk_fail'
-  # Exact in IEEE arithmetic, or rounding to an integer.
-  'sqrtf?' 'nearbyintf?' 'rintf?' 'lrintf?'
+  # Exact in IEEE arithmetic: the square root and the roundings to an integer.
+  'sqrtf?' '(floor|ceil|trunc|round|lround|nearbyint|rint|lrint)f?'
   # The framework's check that every unit of a program is built in the same mode.
   '_ZN4juce[0-9]+this_will_fail_to_link_if_some_of_your_compile_units_are_built_in_(release|debug)_modeC1Ev'
   # The sanitizers' and the fuzzer's instrumentation.
-  '__(asan|ubsan|tsan|msan|lsan|sanitizer)_[A-Za-z0-9_]+' '__start___sancov_[a-z_]+' '__stop___sancov_[a-z_]+'
+  '__(asan|ubsan|tsan|msan|lsan|sanitizer|sancov)_[A-Za-z0-9_]+' '__(start|stop)___sancov_[a-z_]+'
 )
 allowed_pattern="^($(
   IFS='|'
