@@ -12,9 +12,15 @@ emulator="$1" program="$2" photo="$3" linux="$4"
 limit="1.0" # mean absolute difference, in steps of 255
 source "$(dirname "$0")/wine-steps.sh"
 
+run_seconds=90 # about 7 s is usual, with a new Wine prefix about 30
 rm -f "$photo"
-xvfb-run -a -s "-screen 0 1024x768x24" env HALVANE_WINE_USE_DISPLAY=1 "$emulator" "$program"
+timeout "$run_seconds" xvfb-run -a -s "-screen 0 1024x768x24" env HALVANE_WINE_USE_DISPLAY=1 "$emulator" "$program"
 status=$?
+if ((status == 124)); then
+  # What the stopped test left running in its prefix (wine-run.sh's) goes too.
+  WINEPREFIX="${HALVANE_WINEPREFIX:-$HOME/.cache/halvane-wine}" timeout 30 wineserver -k 2>/dev/null
+  fail "the editor test under Wine did not end within $run_seconds s"
+fi
 ((status == 0)) || fail "the editor test under Wine ended with status $status"
 
 [[ -f "$photo" ]] || fail "the editor test wrote no photograph at $photo"
