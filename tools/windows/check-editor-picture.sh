@@ -10,7 +10,7 @@
 set -uo pipefail
 emulator="$1" program="$2" photo="$3" linux="$4"
 limit="1.0" # mean absolute difference, in steps of 255
-source "$(dirname "$0")/wine-steps.sh"
+source "$(dirname "$0")/wine-steps.sh" || { echo "FAILED: cannot read wine-steps.sh beside $0" >&2; exit 1; }
 
 run_seconds=90 # about 7 s is usual, with a new Wine prefix about 30
 rm -f "$photo"

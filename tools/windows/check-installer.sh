@@ -7,7 +7,7 @@
 set -uo pipefail
 setup="$1" bundle_test="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
-source "$here/wine-steps.sh"
+source "$here/wine-steps.sh" || { echo "FAILED: cannot read $here/wine-steps.sh" >&2; exit 1; }
 require_file "the installer (tools/build-windows.sh makes it once the Linux build has written the presets)" "$setup"
 require_file "the bundle test program" "$bundle_test"
 scratch="$(mktemp -d)" || fail "cannot make a scratch folder"

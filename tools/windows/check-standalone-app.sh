@@ -7,7 +7,7 @@ set -uo pipefail
 app="$1"
 request_close="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
-source "$here/wine-steps.sh"
+source "$here/wine-steps.sh" || { echo "FAILED: cannot read $here/wine-steps.sh" >&2; exit 1; }
 require_file "the Windows app" "$app"
 [[ -x "$request_close" ]] ||
   fail "the Linux build's request_window_close is missing (build the Linux build in build/ first): $request_close"

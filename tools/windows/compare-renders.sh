@@ -6,7 +6,7 @@
 set -uo pipefail
 native="$1" demo_input="$2" windows="$3"
 here="$(cd "$(dirname "$0")" && pwd)"
-source "$here/wine-steps.sh"
+source "$here/wine-steps.sh" || { echo "FAILED: cannot read $here/wine-steps.sh" >&2; exit 1; }
 require_file "the Linux build's renderer (build the Linux build in build/ first)" "$native"
 require_file "the Linux build's demo input generator (build the Linux build in build/ first)" "$demo_input"
 require_file "the Windows renderer" "$windows"
