@@ -32,11 +32,13 @@ preset_count_is() { (($(compgen -G "$presets/*.vstpreset" | wc -l) == $1)); }
 uninstall_entry_present() { run reg query "$key" /v UninstallString >/dev/null 2>&1; }
 uninstall_entry_gone() { ! run reg query "$key" >/dev/null 2>&1; }
 
-# A fresh prefix takes a while to make; made here, its time is not charged to the installer.
-step "making the Wine prefix" timeout 300 "$here/wine-run.sh" wineboot --init
-settle_wine 300
-step "running the installer silently" timeout 300 "$here/wine-run.sh" "$setup" /S
-settle_wine 300
+# The whole test takes about 25 s and CTest stops it after 300: each step's deadline is well under
+# that, so that a step that hangs is named. A fresh prefix takes a while to make; made here, its
+# time is not charged to the installer.
+step "making the Wine prefix" timeout 120 "$here/wine-run.sh" wineboot --init
+settle_wine 90
+step "running the installer silently" timeout 90 "$here/wine-run.sh" "$setup" /S
+settle_wine 90
 expect "the module in Common Files\\VST3" eventually 10 test -f "$bundle/Contents/x86_64-win/Halvane.vst3"
 expect "the twelve presets in ProgramData\\VST3 Presets" eventually 10 preset_count_is 12
 expect "the app, the renderer and the uninstaller in Program Files" \
@@ -45,12 +47,12 @@ expect "the Start-menu entry" eventually 10 test -f "$menu/Halvane.lnk"
 expect "the uninstall entry" eventually 30 uninstall_entry_present
 module="$(windows_path "$bundle/Contents/x86_64-win/Halvane.vst3")" || exit 1
 expect "the installed module plays the Linux build's samples" env HALVANE_VST3_MODULE="$module" \
-  timeout 300 "$here/wine-run.sh" "$bundle_test" --gtest_filter='*BundleSound*:*BundleState*'
-settle_wine 120
+  timeout 90 "$here/wine-run.sh" "$bundle_test" --gtest_filter='*BundleSound*:*BundleState*'
+settle_wine 90
 
 # The uninstaller copies itself elsewhere and returns at once; wineserver -w waits for the copy.
-step "running the uninstaller silently" timeout 300 "$here/wine-run.sh" "$app/Uninstall.exe" /S
-settle_wine 300
+step "running the uninstaller silently" timeout 90 "$here/wine-run.sh" "$app/Uninstall.exe" /S
+settle_wine 90
 expect "no module left" eventually 10 test ! -e "$bundle"
 expect "no presets left" eventually 10 test ! -e "$c/ProgramData/VST3 Presets/Corvessa"
 expect "no program folder left" eventually 10 test ! -e "$c/Program Files/Corvessa"
