@@ -5,26 +5,39 @@
 # processor without AVX2 would stop at its first AVX2 instruction), and the baseline's file
 # instantiates none of them.
 #   check-stage-copies.sh ENGINE_ARCHIVE
-set -euo pipefail
+#
+# Every listing is read whole into a variable before it is searched: a search that stops at its
+# first match (grep -q) would end the listing's writer with SIGPIPE, which pipefail turns into
+# "not found".
+set -uo pipefail
 archive="$1"
-member_symbols() {
-  nm -C --defined-only "$archive" | awk -v member="$1:" '$0 == member { inside = 1; next } /:$/ { inside = 0 } inside'
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
 }
+
+[[ -f "$archive" ]] || fail "no engine archive at $archive"
+if ! listing="$(nm -C --defined-only "$archive")"; then
+  fail "nm could not read the engine archive $archive"
+fi
+member_symbols() {
+  awk -v member="$1:" '$0 == member { inside = 1; next } /:$/ { inside = 0 } inside' <<< "$listing"
+}
+avx2_symbols="$(member_symbols HalvaneDSPAvx2.cpp.o)"
+baseline_symbols="$(member_symbols HalvaneDSP.cpp.o)"
+[[ -n "$avx2_symbols" ]] || fail "the archive $archive holds no HalvaneDSPAvx2.cpp.o with symbols"
+[[ -n "$baseline_symbols" ]] || fail "the archive $archive holds no HalvaneDSP.cpp.o with symbols"
+
 # Shared code only (weak data, such as a class's constants or type information, holds no
 # instruction); clang's own helper that calls std::terminate holds no vector instruction.
-avx2_weak="$(member_symbols HalvaneDSPAvx2.cpp.o | awk '$2 == "W"' | grep -v -e '__clang_call_terminate' || true)"
-if [[ -z "$avx2_weak" ]]; then
-  echo "the AVX2 copy of the stages defines no stage code" >&2
-  exit 1
-fi
-strays="$(grep -v 'StageIsa::Avx2' <<< "$avx2_weak" || true)"
+avx2_weak="$(awk '$2 == "W" && !/__clang_call_terminate/' <<< "$avx2_symbols")"
+[[ -n "$avx2_weak" ]] || fail "the AVX2 copy of the stages defines no stage code"
+strays="$(awk '!/StageIsa::Avx2/' <<< "$avx2_weak")"
 if [[ -n "$strays" ]]; then
-  echo "the AVX2 copy of the stages defines shared code the baseline may call:" >&2
-  echo "$strays" >&2
-  exit 1
+  fail "the AVX2 copy of the stages defines shared code the baseline may call:"$'\n'"$strays"
 fi
-if member_symbols HalvaneDSP.cpp.o | grep -q 'StageIsa::Avx2'; then
-  echo "the baseline's file instantiates the AVX2 stages itself" >&2
-  exit 1
+baseline_avx2="$(awk '/StageIsa::Avx2/' <<< "$baseline_symbols")"
+if [[ -n "$baseline_avx2" ]]; then
+  fail "the baseline's file instantiates the AVX2 stages itself:"$'\n'"$baseline_avx2"
 fi
 echo "the AVX2 copy defines only its own $(wc -l <<< "$avx2_weak") stage functions"

@@ -48,6 +48,7 @@ void pumpMessagesFor (DWORD milliseconds)
 struct Photograph
 {
     int colours = 0;                   // distinct colours, at 5 bits a channel
+    bool written = false;              // the file on disk holds as many bytes as its header says
     std::vector<unsigned char> pixels; // BGR rows, bottom up, padded to four bytes
 };
 
@@ -86,13 +87,22 @@ Photograph photographWindow (HWND window, const std::string& path)
     file.bfType = 0x4D42; // "BM"
     file.bfOffBits = sizeof (file) + sizeof (header);
     file.bfSize = file.bfOffBits + static_cast<DWORD> (pixels.size());
-    std::ofstream out (nativePath (path), std::ios::binary);
-    out.write (reinterpret_cast<const char*> (&file), sizeof (file));
-    out.write (reinterpret_cast<const char*> (&header), sizeof (header));
-    out.write (reinterpret_cast<const char*> (pixels.data()), static_cast<std::streamsize> (pixels.size()));
+    Photograph photograph;
+    {
+        std::ofstream out (nativePath (path), std::ios::binary);
+        out.write (reinterpret_cast<const char*> (&file), sizeof (file));
+        out.write (reinterpret_cast<const char*> (&header), sizeof (header));
+        out.write (reinterpret_cast<const char*> (pixels.data()),
+                   static_cast<std::streamsize> (pixels.size()));
+        out.close();
+        photograph.written = !out.fail();
+    }
+    // Read back: the test command compares the file, so the file must be what was meant.
+    std::ifstream back (nativePath (path), std::ios::binary | std::ios::ate);
+    photograph.written =
+        photograph.written && back && back.tellg() == static_cast<std::streamoff> (file.bfSize);
 
     std::vector<bool> seen (1 << 15);
-    Photograph photograph;
     auto& colours = photograph.colours;
 
     for (int y = 0; y < height; ++y)
@@ -177,6 +187,7 @@ TEST (BundleEditor, OpensDrawsFollowsTheHostAndClosesAgain)
 
     // The pedal is drawn: a photograph, thousands of colours (a blank window has one).
     const auto before = photographWindow (editorWindow, std::string (HALVANE_EDITOR_PHOTO));
+    EXPECT_TRUE (before.written) << "the photograph " << HALVANE_EDITOR_PHOTO << " was not written whole";
     std::cout << "editor photographed into " << HALVANE_EDITOR_PHOTO << " with " << before.colours
               << " distinct colours\n";
     EXPECT_GT (before.colours, 500);
@@ -185,6 +196,8 @@ TEST (BundleEditor, OpensDrawsFollowsTheHostAndClosesAgain)
     instance->setControllerValue (u"Field", 1.0);
     pumpMessagesFor (800);
     const auto after = photographWindow (editorWindow, std::string (HALVANE_EDITOR_PHOTO_MOVED));
+    EXPECT_TRUE (after.written) << "the photograph " << HALVANE_EDITOR_PHOTO_MOVED
+                                << " was not written whole";
     const auto changed = differingBytes (before, after);
     std::cout << changed << " bytes of the picture changed with Field at full\n";
     EXPECT_GT (changed, 1000u);

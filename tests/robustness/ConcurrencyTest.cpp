@@ -14,6 +14,8 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
 constexpr auto runTime = std::chrono::seconds (3);
+// A few blocks take well under a millisecond, and a few seconds even under ThreadSanitizer.
+constexpr auto blockWaitLimit = std::chrono::seconds (30);
 
 /** A host's audio thread: processes blocks of one stream until told to stop. */
 class AudioThread
@@ -34,12 +36,19 @@ public:
             thread.join();
     }
 
-    /** Returns once the thread has processed at least count more blocks. */
-    void waitForBlocks (long count) const
+    /** Waits until the thread has processed at least count more blocks, at most for limit: false
+        when it has not, so that a stalled audio thread fails the test instead of hanging it. */
+    bool waitForBlocks (long count, std::chrono::seconds limit) const
     {
         const long target = blocks.load() + count;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
         while (blocks.load() < target)
+        {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
             std::this_thread::yield();
+        }
+        return true;
     }
 
     long blocksProcessed() const { return blocks.load(); }
@@ -130,8 +139,10 @@ TEST_F (HostThreads, AudioKeepsRunningWhileEverythingChangesAndTheLastRestoreWin
 
     const PedalSettings last{0.321f, 0.654f, 0.987f, 0.111f, 0.222f, 1.0f, 1.0f};
     restore (StateBytes::wrapElement (last.toStateElement()));
-    audio.waitForBlocks (4);
+    const bool audioKeptRunning = audio.waitForBlocks (4, blockWaitLimit);
     audio.stop();
+    ASSERT_TRUE (audioKeptRunning) << "the audio thread processed fewer than 4 blocks in the "
+                                   << blockWaitLimit.count() << " s after the last restore";
 
     expectSettings (settings(), last);
     juce::ScopedJuceInitialiser_GUI again;

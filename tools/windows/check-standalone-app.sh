@@ -3,10 +3,14 @@
 # open its window, keep running while left alone, and end by itself, without an error, once its
 # window is asked to close the way a window manager's close button asks.
 #   check-standalone-app.sh APP_EXE REQUEST_WINDOW_CLOSE
-set -euo pipefail
+set -uo pipefail
 app="$1"
 request_close="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/wine-steps.sh" || { echo "FAILED: cannot read $here/wine-steps.sh" >&2; exit 1; }
+require_file "the Windows app" "$app"
+[[ -x "$request_close" ]] ||
+  fail "the Linux build's request_window_close is missing (build the Linux build in build/ first): $request_close"
 if [[ -z "${HALVANE_IN_XVFB:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" env HALVANE_IN_XVFB=1 HALVANE_WINE_USE_DISPLAY=1 "$0" "$@"
 fi
@@ -14,10 +18,11 @@ export WINEPREFIX="${HALVANE_WINEPREFIX:-$HOME/.cache/halvane-wine}"
 
 "$here/wine-run.sh" "$app" &
 pid=$!
+# Ends the app and the prefix's other programs before saying what failed.
 fail() {
-  echo "$1" >&2
-  kill "$pid" 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
+  echo "FAILED: $1" >&2
+  kill "$pid" 2>/dev/null
+  timeout 30 wineserver -k 2>/dev/null
   exit 1
 }
 
