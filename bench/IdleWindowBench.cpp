@@ -1,8 +1,10 @@
 // The pedal's window open and left alone, as a user has it: the editor in a window of its own
 // with the real message loop running, on a display scaled by 1 and by 2 (the framework's global
 // scale factor, which it honours under Xvfb). Reports the CPU time the whole process uses per
-// second of wall time while nothing moves; the skin still repaints 20 times a second. Starts its
-// own Xvfb when no display is set.
+// second of wall time while nothing moves. The skin repaints only when what it shows changes, so
+// idle it paints nothing; the "repaint_every_period" cases add a timer that repaints the whole
+// skin every 50 ms, as the skin itself used to, to give the figure before that in the same run.
+// Starts its own Xvfb when no display is set.
 #include "processor/PedalPluginProcessor.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -16,6 +18,7 @@ namespace
 constexpr int settleMilliseconds = 1000; // the first paints resample the skin
 constexpr int idleMilliseconds = 10000;
 constexpr double percentPerUnit = 100.0;
+constexpr int formerRefreshMilliseconds = 50;
 
 /** A transparent child over the whole skin that counts its paints and notes the device scale. */
 class PaintProbe : public juce::Component
@@ -31,6 +34,17 @@ public:
 
     int paints = 0;
     float deviceScale = 0.0f;
+};
+
+/** Repaints a component every period whether or not anything changed. */
+class PeriodicRepaint : public juce::Timer
+{
+public:
+    explicit PeriodicRepaint (juce::Component& target) : component (target) {}
+    void timerCallback() override { component.repaint(); }
+
+private:
+    juce::Component& component;
 };
 
 double processCpuSeconds()
@@ -62,6 +76,10 @@ void idleWindow (benchmark::State& state)
     editor->addToDesktop (0);
     editor->setVisible (true);
 
+    PeriodicRepaint former (*skin);
+    if (state.range (1) != 0)
+        former.startTimer (formerRefreshMilliseconds);
+
     for (auto _ : state)
     {
         double cpuAtStart = 0.0;
@@ -88,15 +106,15 @@ void idleWindow (benchmark::State& state)
         juce::MessageManager::getInstance()->runDispatchLoop();
     }
 
+    former.stopTimer();
     state.counters["device_scale"] = probe.deviceScale;
     skin->removeChildComponent (&probe);
 }
 } // namespace
 
 BENCHMARK (idleWindow)
-    ->Arg (100)
-    ->Arg (200)
-    ->ArgName ("scale_percent")
+    ->ArgsProduct ({{100, 200}, {1, 0}})
+    ->ArgNames ({"scale_percent", "repaint_every_period"})
     ->Iterations (1)
     ->UseManualTime()
     ->Unit (benchmark::kSecond);

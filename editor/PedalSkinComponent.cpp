@@ -170,11 +170,50 @@ void PedalSkinComponent::paint (juce::Graphics& g)
 
     paintSkin (g);
 
-    for (const auto& spec : definition.footSwitches)
-        paintUnlitLed (g, spec);
+    // The state is taken once and drawn from, so that the timer compares with exactly what was
+    // drawn. Only a paint of the whole component counts as showing it: one clipped to a knob that
+    // repainted itself may leave an LED or a lever that changed meanwhile as it was.
+    const auto overlays = currentOverlayState();
+    if (g.getClipBounds().contains (getLocalBounds()))
+        paintedOverlays = overlays;
+
+    for (size_t i = 0; i < definition.footSwitches.size(); ++i)
+        if (overlays.ledUnlit[i])
+            paintUnlitLed (g, definition.footSwitches[i]);
 
     for (size_t i = 0; i < definition.modeSwitches.size(); ++i)
-        paintLever (g, definition.modeSwitches[i], leverImages[i]);
+        paintLever (g, definition.modeSwitches[i], leverImages[i], overlays.leverFrame[i]);
+}
+
+PedalSkinComponent::OverlayState PedalSkinComponent::currentOverlayState() const
+{
+    OverlayState state;
+    state.ledUnlit.reserve (definition.footSwitches.size());
+    state.leverFrame.reserve (definition.modeSwitches.size());
+
+    for (const auto& spec : definition.footSwitches)
+        state.ledUnlit.push_back (isLedUnlit (spec));
+
+    for (size_t i = 0; i < definition.modeSwitches.size(); ++i)
+        state.leverFrame.push_back (leverFrame (definition.modeSwitches[i], leverImages[i]));
+
+    return state;
+}
+
+bool PedalSkinComponent::isLedUnlit (const FootSwitchSpec& footSwitch) const
+{
+    const auto* value = findRawValue (footSwitch.parameterId);
+    return value != nullptr && value->load() < offThreshold;
+}
+
+int PedalSkinComponent::leverFrame (const ModeSwitchSpec& lever, const juce::Image& strip) const
+{
+    const auto* value = findRawValue (lever.parameterId);
+    if (strip.isNull() || value == nullptr)
+        return -1;
+
+    const auto rounded = juce::roundToInt (value->load());
+    return rounded < 0 ? 0 : juce::jmin (rounded, lever.frameCount - 1);
 }
 
 void PedalSkinComponent::drawCroppedSkin (juce::Graphics& g) const
@@ -219,10 +258,6 @@ void PedalSkinComponent::paintSkin (juce::Graphics& g)
 
 void PedalSkinComponent::paintUnlitLed (juce::Graphics& g, const FootSwitchSpec& footSwitch) const
 {
-    const auto* value = findRawValue (footSwitch.parameterId);
-    if (value == nullptr || value->load() >= offThreshold)
-        return;
-
     const auto led = getLedOverlay (footSwitch);
     const auto glow = juce::Colour (footSwitch.ledGlowColour);
     const auto edge = led.centre.translated (led.glowRadius, 0.0f);
@@ -246,15 +281,12 @@ void PedalSkinComponent::paintUnlitLed (juce::Graphics& g, const FootSwitchSpec&
     g.drawEllipse (coreBounds, led.rimThickness);
 }
 
-void PedalSkinComponent::paintLever (juce::Graphics& g, const ModeSwitchSpec& lever,
-                                     const juce::Image& strip) const
+void PedalSkinComponent::paintLever (juce::Graphics& g, const ModeSwitchSpec& lever, const juce::Image& strip,
+                                     int frame) const
 {
-    const auto* value = findRawValue (lever.parameterId);
-    if (strip.isNull() || value == nullptr)
+    if (frame < 0)
         return;
 
-    const auto rounded = juce::roundToInt (value->load());
-    const auto frame = rounded < 0 ? 0 : juce::jmin (rounded, lever.frameCount - 1);
     const auto destination = getLeverFrameBounds (lever);
 
     g.drawImage (strip, destination.getX(), destination.getY(), destination.getWidth(),
@@ -264,5 +296,8 @@ void PedalSkinComponent::paintLever (juce::Graphics& g, const ModeSwitchSpec& le
 
 void PedalSkinComponent::timerCallback()
 {
-    repaint();
+    // Repainting the whole pedal 20 times a second would cost an idle window several percent of a
+    // core; the knobs repaint themselves as their parameters move, and a resize repaints anyway.
+    if (currentOverlayState() != paintedOverlays)
+        repaint();
 }
