@@ -98,6 +98,9 @@ TEST_F (HostRefreshTest, EachChangeOfLedOrLeverRepaintsOnceWithinOneTimerPeriodA
         EXPECT_GE (waited, 0.0) << "the skin never repainted";
         EXPECT_LE (waited, timerPeriodMilliseconds + paintLatencyMilliseconds);
 
+        // The window system may follow the change with one more paint of its own; after that,
+        // nothing.
+        MessageLoop::runFor (100);
         const auto paintsAfterChange = probe.paints;
         MessageLoop::runFor (300);
         EXPECT_EQ (probe.paints, paintsAfterChange) << "the skin went on repainting after the change showed";
