@@ -22,7 +22,8 @@ juce::Colour rimColourFor (juce::Colour core)
 
 PedalSkinComponent::PedalSkinComponent (PedalDefinition pedalDefinition,
                                         juce::AudioProcessorValueTreeState& state, juce::String idPrefix)
-    : definition (std::move (pedalDefinition)), apvts (state), parameterIdPrefix (std::move (idPrefix))
+    : definition (std::move (pedalDefinition)), apvts (state), parameterIdPrefix (std::move (idPrefix)),
+      presetMenu (definition, state, parameterIdPrefix, *this)
 {
     skinImage = juce::ImageCache::getFromMemory (definition.skinImageData, definition.skinImageSize);
 
@@ -292,6 +293,12 @@ void PedalSkinComponent::paintLever (juce::Graphics& g, const ModeSwitchSpec& le
     g.drawImage (strip, destination.getX(), destination.getY(), destination.getWidth(),
                  destination.getHeight(), 0, frame * lever.frameArea.getHeight(), lever.frameArea.getWidth(),
                  lever.frameArea.getHeight());
+}
+
+void PedalSkinComponent::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isPopupMenu())
+        presetMenu.show();
 }
 
 void PedalSkinComponent::timerCallback()

@@ -4,6 +4,7 @@
 #include "editor/FootSwitchArea.h"
 #include "editor/KnobSprite.h"
 #include "editor/ModeSwitchArea.h"
+#include "editor/PresetMenu.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -35,6 +36,10 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** The platform's pop-up click on the pedal outside its controls opens the preset menu. */
+    void mouseDown (const juce::MouseEvent& event) override;
+
+    PresetMenu& getPresetMenu() noexcept { return presetMenu; }
 
     /** Skin pixels to component pixels: component width / crop width. */
     float getScale() const;
@@ -94,6 +99,7 @@ private:
     juce::Image scaledSkin;       // the cropped skin resampled to the device pixels of the current size
     float scaledSkinScale = 0.0f; // device pixels per component pixel when scaledSkin was resampled
     OverlayState paintedOverlays; // what the last paint drew; empty before the first
+    PresetMenu presetMenu;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalSkinComponent)
 };

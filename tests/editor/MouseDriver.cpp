@@ -54,6 +54,13 @@ void MouseDriver::click (juce::Point<int> position, juce::ModifierKeys extraModi
     release (position);
 }
 
+void MouseDriver::rightClick (juce::Point<int> position)
+{
+    send (position, {});
+    send (position, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    send (position, {});
+}
+
 void MouseDriver::doubleClick (juce::Point<int> position)
 {
     click (position);
