@@ -4,14 +4,19 @@
 // second of wall time while nothing moves. The skin repaints only when what it shows changes, so
 // idle it paints nothing; the "repaint_every_period" cases add a timer that repaints the whole
 // skin every 50 ms, as the skin itself used to, to give the figure before that in the same run.
-// Starts its own Xvfb when no display is set.
+// The standalone app is measured too, idle with its window open. Starts its own Xvfb when no
+// display is set.
 #include "processor/PedalPluginProcessor.h"
 #include "tests/support/VirtualDisplay.h"
+#include "tests/tools/ChildProgram.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <csignal>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -111,6 +116,41 @@ void idleWindow (benchmark::State& state)
     skin->removeChildComponent (&probe);
 }
 } // namespace
+
+// The standalone app started as a user starts it, with a home of its own, its window open and
+// left alone; its CPU time from /proc over the idle span after it has settled.
+void idleStandaloneApp (benchmark::State& state)
+{
+    constexpr auto appSettle = std::chrono::seconds (5);
+    constexpr auto appIdle = std::chrono::seconds (10);
+    const auto home = juce::File::createTempFile ("halvane-idle-app-home");
+    home.createDirectory();
+
+    for (auto _ : state)
+    {
+        ChildProgram app ({HALVANE_APP_PATH}, {"HOME=" + home.getFullPathName().toStdString()}, false, true);
+        if (!app.started())
+        {
+            state.SkipWithError ("the app did not start");
+            break;
+        }
+        std::this_thread::sleep_for (appSettle);
+        const auto cpuAtStart = app.cpuSeconds();
+        const auto wallAtStart = wallSeconds();
+        std::this_thread::sleep_for (appIdle);
+        const auto wall = wallSeconds() - wallAtStart;
+        state.SetIterationTime (wall);
+        state.counters["cpu_percent"] = percentPerUnit * (app.cpuSeconds() - cpuAtStart) / wall;
+        if (app.waitForExit (std::chrono::milliseconds (0)).has_value())
+            state.SkipWithError ("the app ended while idle");
+        app.signal (SIGTERM);
+        app.waitForExit (std::chrono::seconds (5));
+    }
+
+    home.deleteRecursively();
+}
+
+BENCHMARK (idleStandaloneApp)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
 
 BENCHMARK (idleWindow)
     ->ArgsProduct ({{100, 200}, {1, 0}})

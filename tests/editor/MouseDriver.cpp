@@ -54,6 +54,11 @@ void MouseDriver::click (juce::Point<int> position, juce::ModifierKeys extraModi
     release (position);
 }
 
+void MouseDriver::moveTo (juce::Point<int> position)
+{
+    send (position, held);
+}
+
 void MouseDriver::rightClick (juce::Point<int> position)
 {
     send (position, {});

@@ -2,12 +2,14 @@
 // it asks answered by a scripted user. The menu's presentation and the dialogs are replaced by
 // recorders; everything else (hit testing, the parameters, the files) runs as in use.
 #include "EditorFixture.h"
+#include "MessageLoop.h"
 #include "MouseDriver.h"
 #include "ParameterRecorder.h"
 
 #include "PresetTable.h"
 #include "processor/PedalPresetFile.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -424,5 +426,61 @@ TEST_F (PresetMenuTest, UserFolderHoldingJunkListsOnlyThisPedalsOwnPresets)
             listed.add (line.text);
     }
     EXPECT_EQ (listed, juce::StringArray ("My Seasick"));
+}
+} // namespace presetMenuTest
+
+namespace presetMenuTest
+{
+/** The framework's own pop-up menu, as it opens inside the window, clicked with the mouse. */
+class FrameworkPresetMenuTest : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        openEditor();
+        showOnScreen();
+        // As a click in the window gives it the focus under a window manager, which this test's
+        // display has not.
+        editor->getPeer()->grabFocus();
+        MessageLoop::runFor (100);
+        mouse.emplace (*editor);
+    }
+
+    /** The menu's window: the editor's child, besides the skin, that holds lines (the resizer
+        corner holds none), once it has opened. */
+    juce::Component* findOpenMenu() const
+    {
+        for (auto* child : editor->getChildren())
+            if (child != &skin() && child->isVisible() && child->getNumChildComponents() > 0)
+                return child;
+        return nullptr;
+    }
+
+    std::optional<MouseDriver> mouse;
+};
+
+TEST_F (FrameworkPresetMenuTest, OpensInsideTheWindowAndItsSecondLineLoadsTheFirstPreset)
+{
+    mouse->rightClick ({20, 20});
+    mouse->pause();
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return (menu = findOpenMenu()) != nullptr; }, 2000))
+        << "no menu opened in the window";
+    // Its lines are its children, top to bottom: the heading "Coil", then the first preset. The
+    // mouse moves onto that line at once, as a user's hand does.
+    std::vector<juce::Component*> lines (menu->getChildren().begin(), menu->getChildren().end());
+    std::sort (lines.begin(), lines.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
+    ASSERT_GE (lines.size(), 2u);
+    const auto firstPreset = editor->getLocalPoint (lines[1], lines[1]->getLocalBounds().getCentre());
+    mouse->moveTo (firstPreset);
+    MessageLoop::runFor (300); // the menu ignores clicks that come the moment it opens
+    ASSERT_NE (findOpenMenu(), nullptr) << "the menu closed by itself";
+    mouse->click (firstPreset);
+    MessageLoop::runUntil ([&] { return findOpenMenu() == nullptr; }, 2000);
+
+    const auto& preset = processor->definition.presets.front();
+    for (const auto& [id, value] : preset.values)
+        EXPECT_FLOAT_EQ (plainValue (id), value) << id;
+    EXPECT_EQ (findOpenMenu(), nullptr) << "the menu stayed open";
 }
 } // namespace presetMenuTest
