@@ -60,6 +60,7 @@ void PedalSkinComponent::addKnob (const KnobSpec& spec)
 
 void PedalSkinComponent::addFootSwitch (const FootSwitchSpec& spec)
 {
+    ledValues.push_back (findRawValue (spec.parameterId));
     auto* area = footSwitchAreas.add (new FootSwitchArea());
     area->onClick = [this, parameterId = parameterIdPrefix + spec.parameterId]
     { toggleParameter (parameterId); };
@@ -69,6 +70,7 @@ void PedalSkinComponent::addFootSwitch (const FootSwitchSpec& spec)
 void PedalSkinComponent::addModeSwitch (const ModeSwitchSpec& spec)
 {
     leverImages.push_back (juce::ImageCache::getFromMemory (spec.imageData, spec.imageSize));
+    leverValues.push_back (findRawValue (spec.parameterId));
 
     auto* area = modeSwitchAreas.add (new ModeSwitchArea());
     area->numPositions = spec.frameCount;
@@ -192,25 +194,44 @@ PedalSkinComponent::OverlayState PedalSkinComponent::currentOverlayState() const
     state.ledUnlit.reserve (definition.footSwitches.size());
     state.leverFrame.reserve (definition.modeSwitches.size());
 
-    for (const auto& spec : definition.footSwitches)
-        state.ledUnlit.push_back (isLedUnlit (spec));
+    for (size_t i = 0; i < definition.footSwitches.size(); ++i)
+        state.ledUnlit.push_back (isLedUnlit (i));
 
     for (size_t i = 0; i < definition.modeSwitches.size(); ++i)
-        state.leverFrame.push_back (leverFrame (definition.modeSwitches[i], leverImages[i]));
+        state.leverFrame.push_back (leverFrame (i));
 
     return state;
 }
 
-bool PedalSkinComponent::isLedUnlit (const FootSwitchSpec& footSwitch) const
+bool PedalSkinComponent::overlaysDifferFromLastPaint() const
 {
-    const auto* value = findRawValue (footSwitch.parameterId);
+    // Compared in place: the check runs 20 times a second for as long as the window is open.
+    if (paintedOverlays.ledUnlit.size() != definition.footSwitches.size() ||
+        paintedOverlays.leverFrame.size() != definition.modeSwitches.size())
+        return true;
+
+    for (size_t i = 0; i < definition.footSwitches.size(); ++i)
+        if (isLedUnlit (i) != paintedOverlays.ledUnlit[i])
+            return true;
+
+    for (size_t i = 0; i < definition.modeSwitches.size(); ++i)
+        if (leverFrame (i) != paintedOverlays.leverFrame[i])
+            return true;
+
+    return false;
+}
+
+bool PedalSkinComponent::isLedUnlit (size_t footSwitchIndex) const
+{
+    const auto* value = ledValues[footSwitchIndex];
     return value != nullptr && value->load() < offThreshold;
 }
 
-int PedalSkinComponent::leverFrame (const ModeSwitchSpec& lever, const juce::Image& strip) const
+int PedalSkinComponent::leverFrame (size_t leverIndex) const
 {
-    const auto* value = findRawValue (lever.parameterId);
-    if (strip.isNull() || value == nullptr)
+    const auto& lever = definition.modeSwitches[leverIndex];
+    const auto* value = leverValues[leverIndex];
+    if (leverImages[leverIndex].isNull() || value == nullptr)
         return -1;
 
     const auto rounded = juce::roundToInt (value->load());
@@ -305,6 +326,6 @@ void PedalSkinComponent::timerCallback()
 {
     // Repainting the whole pedal 20 times a second would cost an idle window several percent of a
     // core; the knobs repaint themselves as their parameters move, and a resize repaints anyway.
-    if (currentOverlayState() != paintedOverlays)
+    if (overlaysDifferFromLastPaint())
         repaint();
 }

@@ -81,8 +81,9 @@ private:
     void drawCroppedSkin (juce::Graphics& g) const;
     void resampleSkin (juce::Rectangle<int> deviceBounds, float deviceScale);
     void paintSkin (juce::Graphics& g);
-    bool isLedUnlit (const FootSwitchSpec& footSwitch) const;
-    int leverFrame (const ModeSwitchSpec& lever, const juce::Image& strip) const;
+    bool isLedUnlit (size_t footSwitchIndex) const;
+    int leverFrame (size_t leverIndex) const;
+    bool overlaysDifferFromLastPaint() const;
     void paintUnlitLed (juce::Graphics& g, const FootSwitchSpec& footSwitch) const;
     void paintLever (juce::Graphics& g, const ModeSwitchSpec& lever, const juce::Image& strip,
                      int frame) const;
@@ -96,6 +97,8 @@ private:
     juce::OwnedArray<FootSwitchArea> footSwitchAreas;
     juce::OwnedArray<ModeSwitchArea> modeSwitchAreas;
     std::vector<juce::Image> leverImages;
+    std::vector<const std::atomic<float>*> ledValues;   // per foot switch; null without its parameter
+    std::vector<const std::atomic<float>*> leverValues; // per lever; null without its parameter
     juce::Image scaledSkin;       // the cropped skin resampled to the device pixels of the current size
     float scaledSkinScale = 0.0f; // device pixels per component pixel when scaledSkin was resampled
     OverlayState paintedOverlays; // what the last paint drew; empty before the first
