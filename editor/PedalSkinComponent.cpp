@@ -319,7 +319,7 @@ void PedalSkinComponent::paintLever (juce::Graphics& g, const ModeSwitchSpec& le
 void PedalSkinComponent::mouseDown (const juce::MouseEvent& event)
 {
     if (event.mods.isPopupMenu())
-        presetMenu.show();
+        presetMenu.show (event.getScreenPosition());
 }
 
 void PedalSkinComponent::timerCallback()

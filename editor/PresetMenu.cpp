@@ -19,12 +19,15 @@ PresetMenu::PresetMenu (PedalDefinition pedalDefinition, juce::AudioProcessorVal
       owner (ownerComponent), userFolder (PedalPresetFile::userPresetFolder()),
       dialogs (std::make_unique<PresetDialogs> (ownerComponent))
 {
-    presenter = [this] (juce::PopupMenu menu, std::function<void (int)> onChosen)
+    presenter =
+        [this] (juce::PopupMenu menu, juce::Point<int> screenPosition, std::function<void (int)> onChosen)
     {
-        // Drawn inside the plug-in's window, which every host shows, at the mouse.
-        menu.showMenuAsync (
-            juce::PopupMenu::Options().withParentComponent (owner.getTopLevelComponent()).withMousePosition(),
-            std::move (onChosen));
+        // Drawn inside the plug-in's window, which every host shows, where the click was (not
+        // where the pointer is by the time the menu opens).
+        menu.showMenuAsync (juce::PopupMenu::Options()
+                                .withParentComponent (owner.getTopLevelComponent())
+                                .withTargetScreenArea ({screenPosition.x, screenPosition.y, 1, 1}),
+                            std::move (onChosen));
     };
 }
 
@@ -33,9 +36,9 @@ PresetMenu::~PresetMenu()
     *alive = false;
 }
 
-void PresetMenu::show()
+void PresetMenu::show (juce::Point<int> screenPosition)
 {
-    presenter (build(),
+    presenter (build(), screenPosition,
                [this, stillAlive = alive] (int itemId)
                {
                    if (*stillAlive)

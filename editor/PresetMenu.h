@@ -31,15 +31,16 @@ public:
         virtual void showMessage (const juce::String& title, const juce::String& text) = 0;
     };
 
-    /** Shows a built menu and hands back the chosen item's ID (0 for none). */
-    using MenuPresenter = std::function<void (juce::PopupMenu, std::function<void (int)>)>;
+    /** Shows a built menu at a screen position and hands back the chosen item's ID (0 for none). */
+    using MenuPresenter = std::function<void (juce::PopupMenu, juce::Point<int>, std::function<void (int)>)>;
 
     PresetMenu (PedalDefinition pedalDefinition, juce::AudioProcessorValueTreeState& state,
                 juce::String idPrefix, juce::Component& ownerComponent);
     ~PresetMenu();
 
-    /** Builds the menu as it stands now and shows it; the choice is acted on when it comes. */
-    void show();
+    /** Builds the menu as it stands now and shows it at the click's position on the screen; the
+        choice is acted on when it comes. */
+    void show (juce::Point<int> screenPosition);
 
     /** The menu as it would open now. */
     juce::PopupMenu build() const;

@@ -109,7 +109,7 @@ protected:
         user = scripted.get();
         menu.setDialogs (std::move (scripted));
         menu.setMenuPresenter (
-            [this] (juce::PopupMenu shown, std::function<void (int)> onChosen)
+            [this] (juce::PopupMenu shown, juce::Point<int>, std::function<void (int)> onChosen)
             {
                 ++menusShown;
                 lastMenu = linesOf (shown);
@@ -472,6 +472,8 @@ TEST_F (FrameworkPresetMenuTest, OpensInsideTheWindowAndItsSecondLineLoadsTheFir
     std::sort (lines.begin(), lines.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
     ASSERT_GE (lines.size(), 2u);
     const auto firstPreset = editor->getLocalPoint (lines[1], lines[1]->getLocalBounds().getCentre());
+    EXPECT_LE (menu->getPosition().getDistanceFrom ({20, 20}), 4)
+        << "the menu did not open where the click was";
     mouse->moveTo (firstPreset);
     MessageLoop::runFor (300); // the menu ignores clicks that come the moment it opens
     ASSERT_NE (findOpenMenu(), nullptr) << "the menu closed by itself";
