@@ -7,6 +7,7 @@
 #include "ParameterRecorder.h"
 
 #include "PresetTable.h"
+#include "editor/PresetDialogs.h"
 #include "processor/PedalPresetFile.h"
 
 #include <algorithm>
@@ -484,5 +485,61 @@ TEST_F (FrameworkPresetMenuTest, OpensInsideTheWindowAndItsSecondLineLoadsTheFir
     for (const auto& [id, value] : preset.values)
         EXPECT_FLOAT_EQ (plainValue (id), value) << id;
     EXPECT_EQ (findOpenMenu(), nullptr) << "the menu stayed open";
+}
+} // namespace presetMenuTest
+
+namespace presetMenuTest
+{
+/** The window's own dialogs, answered by pressing their buttons. */
+class PresetDialogsTest : public FrameworkPresetMenuTest
+{
+protected:
+    juce::AlertWindow* findDialog() const
+    {
+        for (auto* child : editor->getChildren())
+            if (auto* dialog = dynamic_cast<juce::AlertWindow*> (child);
+                dialog != nullptr && dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+
+    static void press (juce::AlertWindow& dialog, const juce::String& buttonText)
+    {
+        for (auto* child : dialog.getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child);
+                button != nullptr && button->getButtonText() == buttonText)
+                return button->triggerClick();
+        FAIL() << "the dialog has no button " << buttonText;
+    }
+};
+
+TEST_F (PresetDialogsTest, QuestionsAndMessagesShowInsideTheWindowAndAnswerWithTheirButtons)
+{
+    PresetDialogs dialogs (skin());
+
+    std::optional<juce::String> name;
+    dialogs.askPresetName ([&] (juce::String answer) { name = answer; });
+    auto* prompt = findDialog();
+    ASSERT_NE (prompt, nullptr) << "no name prompt inside the window";
+    prompt->getTextEditor ("name")->setText ("My Lead");
+    press (*prompt, "Save");
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return name.has_value(); }, 2000)) << "no answer";
+    EXPECT_EQ (*name, "My Lead");
+
+    std::optional<bool> replace;
+    dialogs.askToReplace ("My Lead", [&] (bool answer) { replace = answer; });
+    auto* question = findDialog();
+    ASSERT_NE (question, nullptr) << "no replace question inside the window";
+    press (*question, "Cancel");
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return replace.has_value(); }, 2000)) << "no answer";
+    EXPECT_FALSE (*replace);
+
+    dialogs.showMessage ("Cannot Load Preset", "Junk.vstpreset cannot be loaded: it is no VST3 preset.");
+    auto* message = findDialog();
+    ASSERT_NE (message, nullptr) << "no message inside the window";
+    EXPECT_EQ (message->getName(), "Cannot Load Preset");
+    press (*message, "OK");
+    EXPECT_TRUE (MessageLoop::runUntil ([&] { return findDialog() == nullptr; }, 2000))
+        << "the message stayed";
 }
 } // namespace presetMenuTest
