@@ -42,6 +42,10 @@ void PresetDialogs::askPresetName (std::function<void (juce::String)> onAnswer)
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     present (std::move (window), [onAnswer] (juce::AlertWindow& shown, int result)
              { onAnswer (result == 1 ? shown.getTextEditorContents (nameField) : juce::String()); });
+
+    // So that the name can be typed at once, and Return saves it.
+    if (auto* field = current->getTextEditor (nameField))
+        field->grabKeyboardFocus();
 }
 
 void PresetDialogs::askToReplace (const juce::String& presetName, std::function<void (bool)> onAnswer)

@@ -12,6 +12,7 @@
 
 #include "pluginterfaces/gui/iplugview.h"
 
+#include <shlobj.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -216,6 +217,37 @@ void clickAt (HWND window, POINT point, DWORD downFlag, DWORD upFlag)
     SendInput (2, inputs, sizeof (INPUT));
 }
 
+void typeText (const std::wstring& text)
+{
+    std::vector<INPUT> inputs;
+    for (const auto character : text)
+        for (const DWORD flags : {DWORD (KEYEVENTF_UNICODE), DWORD (KEYEVENTF_UNICODE | KEYEVENTF_KEYUP)})
+        {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wScan = character;
+            input.ki.dwFlags = flags;
+            inputs.push_back (input);
+        }
+    for (const DWORD flags : {DWORD (0), DWORD (KEYEVENTF_KEYUP)})
+    {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = VK_RETURN;
+        input.ki.dwFlags = flags;
+        inputs.push_back (input);
+    }
+    SendInput (static_cast<UINT> (inputs.size()), inputs.data(), sizeof (INPUT));
+}
+
+/** The user's VST3 preset folder of Halvane: Documents\VST3 Presets\Corvessa\Halvane. */
+std::wstring userPresetFolder()
+{
+    wchar_t documents[MAX_PATH] = {};
+    SHGetFolderPathW (nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents);
+    return std::wstring (documents) + L"\\VST3 Presets\\Corvessa\\Halvane";
+}
+
 std::vector<char> componentStateOfFile (const std::string& path)
 {
     std::ifstream in (path, std::ios::binary);
@@ -225,6 +257,15 @@ std::vector<char> componentStateOfFile (const std::string& path)
     return preset.has_value() ? preset->componentState : std::vector<char>();
 }
 } // namespace
+
+std::vector<char> componentStateOfFile (const std::wstring& path)
+{
+    std::ifstream in (path.c_str(), std::ios::binary);
+    const std::vector<char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    std::string whyNot;
+    const auto preset = VstPresetFile::fromBytes (bytes, whyNot);
+    return preset.has_value() ? preset->componentState : std::vector<char>();
+}
 
 TEST (BundleEditor, PresetChosenInThePedalsOwnMenuGivesThePresetFilesState)
 {
@@ -260,6 +301,24 @@ TEST (BundleEditor, PresetChosenInThePedalsOwnMenuGivesThePresetFilesState)
     pumpMessagesFor (600);
 
     EXPECT_EQ (instance->getState(), expected) << "the component state is not the preset file's";
+
+    // "Save Preset..." (the menu's third line from the end), a name typed and Return: the file
+    // lands in the user's VST3 preset folder with the state the component saves.
+    constexpr POINT savePresetLine{60, 20 + 3 + 375 + 11};
+    const auto saved = userPresetFolder() + L"\\Wine Menu Test.vstpreset";
+    DeleteFileW (saved.c_str());
+    instance->setControllerValue (u"Mix", 0.25);
+    pumpMessagesFor (200);
+    clickAt (editorWindow, menuClick, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    pumpMessagesFor (600);
+    clickAt (editorWindow, savePresetLine, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    pumpMessagesFor (600);
+    typeText (L"Wine Menu Test");
+    pumpMessagesFor (600);
+    const auto savedState = componentStateOfFile (saved);
+    EXPECT_FALSE (savedState.empty()) << "no preset saved in the user's VST3 preset folder";
+    EXPECT_EQ (savedState, instance->getState()) << "the saved preset holds another state";
+    DeleteFileW (saved.c_str());
 
     finishesWithin (20, "removing the editor", [&] { EXPECT_EQ (view->removed(), kResultOk); });
     view = nullptr;
