@@ -9,11 +9,14 @@
 #include "PresetTable.h"
 #include "editor/PresetDialogs.h"
 #include "processor/PedalPresetFile.h"
+#include "tests/support/RealtimeGuard.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 
 // Named, as the unity build puts this file beside others with points of the same names.
 namespace presetMenuTest
@@ -541,5 +544,50 @@ TEST_F (PresetDialogsTest, QuestionsAndMessagesShowInsideTheWindowAndAnswerWithT
     press (*message, "OK");
     EXPECT_TRUE (MessageLoop::runUntil ([&] { return findDialog() == nullptr; }, 2000))
         << "the message stayed";
+}
+} // namespace presetMenuTest
+
+namespace presetMenuTest
+{
+TEST_F (PresetMenuTest, AudioThreadNeitherAllocatesNorLocksNorWaitsWhilePresetsLoad)
+{
+    constexpr int blockSize = 256;
+    processor->prepareToPlay (48000.0, blockSize);
+    std::atomic<bool> running{true};
+    std::atomic<int> blocks{0};
+    int allocations = 0;
+    int locks = 0;
+
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            const RealtimeGuard guard;
+            while (running.load())
+            {
+                buffer.clear();
+                processor->processBlock (buffer, midi);
+                blocks.fetch_add (1);
+            }
+            allocations = guard.allocations();
+            locks = guard.locks();
+        });
+
+    MessageLoop::runUntil ([&] { return blocks.load() > 10; }, 2000);
+    for (const auto& preset : processor->definition.presets)
+    {
+        const auto before = blocks.load();
+        chooseFromMenu (preset.name);
+        // The audio goes on while the values change: it never waits for the message thread.
+        EXPECT_TRUE (MessageLoop::runUntil ([&] { return blocks.load() > before + 2; }, 2000)) << preset.name;
+    }
+    chooseFromMenu ("Reset to Defaults");
+    running = false;
+    audio.join();
+    processor->releaseResources();
+
+    EXPECT_EQ (allocations, 0) << "the audio thread allocated";
+    EXPECT_EQ (locks, 0) << "the audio thread took a lock";
 }
 } // namespace presetMenuTest
