@@ -1,5 +1,6 @@
 #include "definition/HalvaneDefinition.h"
 
+#include "definition/HalvaneFactoryPresets.h"
 #include "engine/HalvaneDSP.h"
 
 #include <BinaryData.h>
@@ -75,6 +76,7 @@ PedalDefinition makeDefinition()
     definition.parameters = makeParameters();
     definition.activeParameterId = "active";
     definition.stereoOnly = false;
+    definition.presets = makeFactoryPresets();
     definition.createDSP = []() -> std::unique_ptr<PedalDSP> { return std::make_unique<HalvaneDSP>(); };
     return definition;
 }

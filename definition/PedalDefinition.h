@@ -6,6 +6,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 /** A rotary knob drawn from the skin. Positions are in pixels of the whole skin image. */
@@ -55,6 +56,15 @@ struct ParameterSpec
     juce::StringArray choices;
 };
 
+/** A named setting of the pedal: the plain value of every parameter it sets, by parameter ID, in
+    the order of the definition's parameters. */
+struct PresetSpec
+{
+    juce::String name;
+    juce::String group; // the menu's heading it is listed under (for Halvane, its mode)
+    std::vector<std::pair<juce::String, float>> values;
+};
+
 /** Everything that makes one pedal particular; the processor and editor read only this. */
 struct PedalDefinition
 {
@@ -71,5 +81,6 @@ struct PedalDefinition
     std::vector<ParameterSpec> parameters;
     juce::String activeParameterId;
     bool stereoOnly = false;
+    std::vector<PresetSpec> presets; // the factory presets, grouped by group in list order
     PedalDSPFactory createDSP;
 };

@@ -22,7 +22,8 @@ juce::Colour rimColourFor (juce::Colour core)
 
 PedalSkinComponent::PedalSkinComponent (PedalDefinition pedalDefinition,
                                         juce::AudioProcessorValueTreeState& state, juce::String idPrefix)
-    : definition (std::move (pedalDefinition)), apvts (state), parameterIdPrefix (std::move (idPrefix))
+    : definition (std::move (pedalDefinition)), apvts (state), parameterIdPrefix (std::move (idPrefix)),
+      presetMenu (definition, state, parameterIdPrefix, *this)
 {
     skinImage = juce::ImageCache::getFromMemory (definition.skinImageData, definition.skinImageSize);
 
@@ -59,6 +60,7 @@ void PedalSkinComponent::addKnob (const KnobSpec& spec)
 
 void PedalSkinComponent::addFootSwitch (const FootSwitchSpec& spec)
 {
+    ledValues.push_back (findRawValue (spec.parameterId));
     auto* area = footSwitchAreas.add (new FootSwitchArea());
     area->onClick = [this, parameterId = parameterIdPrefix + spec.parameterId]
     { toggleParameter (parameterId); };
@@ -68,6 +70,7 @@ void PedalSkinComponent::addFootSwitch (const FootSwitchSpec& spec)
 void PedalSkinComponent::addModeSwitch (const ModeSwitchSpec& spec)
 {
     leverImages.push_back (juce::ImageCache::getFromMemory (spec.imageData, spec.imageSize));
+    leverValues.push_back (findRawValue (spec.parameterId));
 
     auto* area = modeSwitchAreas.add (new ModeSwitchArea());
     area->numPositions = spec.frameCount;
@@ -170,11 +173,69 @@ void PedalSkinComponent::paint (juce::Graphics& g)
 
     paintSkin (g);
 
-    for (const auto& spec : definition.footSwitches)
-        paintUnlitLed (g, spec);
+    // The state is taken once and drawn from, so that the timer compares with exactly what was
+    // drawn. Only a paint of the whole component counts as showing it: one clipped to a knob that
+    // repainted itself may leave an LED or a lever that changed meanwhile as it was.
+    const auto overlays = currentOverlayState();
+    if (g.getClipBounds().contains (getLocalBounds()))
+        paintedOverlays = overlays;
+
+    for (size_t i = 0; i < definition.footSwitches.size(); ++i)
+        if (overlays.ledUnlit[i])
+            paintUnlitLed (g, definition.footSwitches[i]);
 
     for (size_t i = 0; i < definition.modeSwitches.size(); ++i)
-        paintLever (g, definition.modeSwitches[i], leverImages[i]);
+        paintLever (g, definition.modeSwitches[i], leverImages[i], overlays.leverFrame[i]);
+}
+
+PedalSkinComponent::OverlayState PedalSkinComponent::currentOverlayState() const
+{
+    OverlayState state;
+    state.ledUnlit.reserve (definition.footSwitches.size());
+    state.leverFrame.reserve (definition.modeSwitches.size());
+
+    for (size_t i = 0; i < definition.footSwitches.size(); ++i)
+        state.ledUnlit.push_back (isLedUnlit (i));
+
+    for (size_t i = 0; i < definition.modeSwitches.size(); ++i)
+        state.leverFrame.push_back (leverFrame (i));
+
+    return state;
+}
+
+bool PedalSkinComponent::overlaysDifferFromLastPaint() const
+{
+    // Compared in place: the check runs 20 times a second for as long as the window is open.
+    if (paintedOverlays.ledUnlit.size() != definition.footSwitches.size() ||
+        paintedOverlays.leverFrame.size() != definition.modeSwitches.size())
+        return true;
+
+    for (size_t i = 0; i < definition.footSwitches.size(); ++i)
+        if (isLedUnlit (i) != paintedOverlays.ledUnlit[i])
+            return true;
+
+    for (size_t i = 0; i < definition.modeSwitches.size(); ++i)
+        if (leverFrame (i) != paintedOverlays.leverFrame[i])
+            return true;
+
+    return false;
+}
+
+bool PedalSkinComponent::isLedUnlit (size_t footSwitchIndex) const
+{
+    const auto* value = ledValues[footSwitchIndex];
+    return value != nullptr && value->load() < offThreshold;
+}
+
+int PedalSkinComponent::leverFrame (size_t leverIndex) const
+{
+    const auto& lever = definition.modeSwitches[leverIndex];
+    const auto* value = leverValues[leverIndex];
+    if (leverImages[leverIndex].isNull() || value == nullptr)
+        return -1;
+
+    const auto rounded = juce::roundToInt (value->load());
+    return rounded < 0 ? 0 : juce::jmin (rounded, lever.frameCount - 1);
 }
 
 void PedalSkinComponent::drawCroppedSkin (juce::Graphics& g) const
@@ -219,10 +280,6 @@ void PedalSkinComponent::paintSkin (juce::Graphics& g)
 
 void PedalSkinComponent::paintUnlitLed (juce::Graphics& g, const FootSwitchSpec& footSwitch) const
 {
-    const auto* value = findRawValue (footSwitch.parameterId);
-    if (value == nullptr || value->load() >= offThreshold)
-        return;
-
     const auto led = getLedOverlay (footSwitch);
     const auto glow = juce::Colour (footSwitch.ledGlowColour);
     const auto edge = led.centre.translated (led.glowRadius, 0.0f);
@@ -246,15 +303,12 @@ void PedalSkinComponent::paintUnlitLed (juce::Graphics& g, const FootSwitchSpec&
     g.drawEllipse (coreBounds, led.rimThickness);
 }
 
-void PedalSkinComponent::paintLever (juce::Graphics& g, const ModeSwitchSpec& lever,
-                                     const juce::Image& strip) const
+void PedalSkinComponent::paintLever (juce::Graphics& g, const ModeSwitchSpec& lever, const juce::Image& strip,
+                                     int frame) const
 {
-    const auto* value = findRawValue (lever.parameterId);
-    if (strip.isNull() || value == nullptr)
+    if (frame < 0)
         return;
 
-    const auto rounded = juce::roundToInt (value->load());
-    const auto frame = rounded < 0 ? 0 : juce::jmin (rounded, lever.frameCount - 1);
     const auto destination = getLeverFrameBounds (lever);
 
     g.drawImage (strip, destination.getX(), destination.getY(), destination.getWidth(),
@@ -262,7 +316,16 @@ void PedalSkinComponent::paintLever (juce::Graphics& g, const ModeSwitchSpec& le
                  lever.frameArea.getHeight());
 }
 
+void PedalSkinComponent::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isPopupMenu())
+        presetMenu.show (event.getScreenPosition());
+}
+
 void PedalSkinComponent::timerCallback()
 {
-    repaint();
+    // Repainting the whole pedal 20 times a second would cost an idle window several percent of a
+    // core; the knobs repaint themselves as their parameters move, and a resize repaints anyway.
+    if (overlaysDifferFromLastPaint())
+        repaint();
 }

@@ -54,6 +54,18 @@ void MouseDriver::click (juce::Point<int> position, juce::ModifierKeys extraModi
     release (position);
 }
 
+void MouseDriver::moveTo (juce::Point<int> position)
+{
+    send (position, held);
+}
+
+void MouseDriver::rightClick (juce::Point<int> position)
+{
+    send (position, {});
+    send (position, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    send (position, {});
+}
+
 void MouseDriver::doubleClick (juce::Point<int> position)
 {
     click (position);

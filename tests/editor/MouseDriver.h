@@ -16,6 +16,10 @@ public:
 
     void click (juce::Point<int> position, juce::ModifierKeys extraModifiers = {});
     void doubleClick (juce::Point<int> position);
+    /** Moves the mouse with the buttons as they are held. */
+    void moveTo (juce::Point<int> position);
+    /** A press and release of the right button: the pop-up click on Linux and Windows. */
+    void rightClick (juce::Point<int> position);
 
     /** Moves the clock on, so that the next click is not counted with the previous one. */
     void pause();

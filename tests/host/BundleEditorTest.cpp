@@ -2,14 +2,17 @@
 // attached to the host's window, left to paint for a moment and photographed into a bitmap file
 // (which the test command compares with the Linux window's picture); a knob is moved through the
 // controller and the picture must follow; then the view is removed and released and the module
-// unloaded. Needs a display (under Wine, an X server).
+// unloaded. Then the pedal's own preset menu, opened with the mouse as a user opens it, sets the
+// component state to a factory preset file's. Needs a display (under Wine, an X server).
 
 #include "BundleInstance.h"
 #include "NativePath.h"
 #include "PluginModule.h"
+#include "VstPresetFile.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 
+#include <shlobj.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -209,4 +212,131 @@ TEST (BundleEditor, OpensDrawsFollowsTheHostAndClosesAgain)
     instance.reset();
     module.reset();
     EXPECT_FALSE (PluginModule::isLoaded (HALVANE_VST3_MODULE_FILE));
+}
+
+namespace
+{
+/** Mouse input as the system delivers it: the cursor moved to a point of a window, a button
+    pressed and released there. */
+void clickAt (HWND window, POINT point, DWORD downFlag, DWORD upFlag)
+{
+    ClientToScreen (window, &point);
+    SetCursorPos (point.x, point.y);
+    pumpMessagesFor (100);
+    INPUT inputs[2] = {};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = downFlag;
+    inputs[1].mi.dwFlags = upFlag;
+    SendInput (2, inputs, sizeof (INPUT));
+}
+
+void typeText (const std::wstring& text)
+{
+    std::vector<INPUT> inputs;
+    for (const auto character : text)
+        for (const DWORD flags : {DWORD (KEYEVENTF_UNICODE), DWORD (KEYEVENTF_UNICODE | KEYEVENTF_KEYUP)})
+        {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wScan = character;
+            input.ki.dwFlags = flags;
+            inputs.push_back (input);
+        }
+    for (const DWORD flags : {DWORD (0), DWORD (KEYEVENTF_KEYUP)})
+    {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = VK_RETURN;
+        input.ki.dwFlags = flags;
+        inputs.push_back (input);
+    }
+    SendInput (static_cast<UINT> (inputs.size()), inputs.data(), sizeof (INPUT));
+}
+
+/** The user's VST3 preset folder of Halvane: Documents\VST3 Presets\Corvessa\Halvane. */
+std::wstring userPresetFolder()
+{
+    wchar_t documents[MAX_PATH] = {};
+    SHGetFolderPathW (nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents);
+    return std::wstring (documents) + L"\\VST3 Presets\\Corvessa\\Halvane";
+}
+
+std::vector<char> componentStateOfFile (const std::string& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    const std::vector<char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    std::string whyNot;
+    const auto preset = VstPresetFile::fromBytes (bytes, whyNot);
+    return preset.has_value() ? preset->componentState : std::vector<char>();
+}
+} // namespace
+
+std::vector<char> componentStateOfFile (const std::wstring& path)
+{
+    std::ifstream in (path.c_str(), std::ios::binary);
+    const std::vector<char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    std::string whyNot;
+    const auto preset = VstPresetFile::fromBytes (bytes, whyNot);
+    return preset.has_value() ? preset->componentState : std::vector<char>();
+}
+
+TEST (BundleEditor, PresetChosenInThePedalsOwnMenuGivesThePresetFilesState)
+{
+    // Where the menu's first preset line sits below the click that opened it: the menu's
+    // heading for the first mode, then the line (the framework's heights, which do not depend
+    // on the system's fonts).
+    constexpr POINT menuClick{20, 20};
+    constexpr POINT firstPresetLine{60, 20 + 3 + 35 + 11};
+    const auto expected =
+        componentStateOfFile (HALVANE_FACTORY_PRESET_FOLDER "/Classic Stereo Chorus.vstpreset");
+    ASSERT_FALSE (expected.empty()) << "the factory preset file cannot be read";
+
+    auto module = std::make_unique<PluginModule> (HALVANE_VST3_MODULE_FILE);
+    auto instance = std::make_unique<BundleInstance> (*module);
+    auto view = instance->createEditorView();
+    ASSERT_TRUE (view);
+    HWND host = CreateWindowExW (0, L"STATIC", L"Halvane host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 656,
+                                 719, nullptr, nullptr, GetModuleHandleW (nullptr), nullptr);
+    ASSERT_NE (host, nullptr);
+    ASSERT_EQ (view->attached (host, kPlatformTypeHWND), kResultOk);
+    pumpMessagesFor (1500);
+    HWND editorWindow = GetWindow (host, GW_CHILD);
+    ASSERT_NE (editorWindow, nullptr);
+    SetForegroundWindow (host);
+    EXPECT_NE (instance->getState(), expected) << "the fresh instance holds the preset already";
+
+    clickAt (editorWindow, menuClick, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    pumpMessagesFor (600);
+    const auto withMenu = photographWindow (editorWindow, std::string (HALVANE_EDITOR_PHOTO_MENU));
+    std::cout << "editor with its menu photographed into " << HALVANE_EDITOR_PHOTO_MENU << " with "
+              << withMenu.colours << " distinct colours\n";
+    clickAt (editorWindow, firstPresetLine, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    pumpMessagesFor (600);
+
+    EXPECT_EQ (instance->getState(), expected) << "the component state is not the preset file's";
+
+    // "Save Preset..." (the menu's third line from the end), a name typed and Return: the file
+    // lands in the user's VST3 preset folder with the state the component saves.
+    constexpr POINT savePresetLine{60, 20 + 3 + 375 + 11};
+    const auto saved = userPresetFolder() + L"\\Wine Menu Test.vstpreset";
+    DeleteFileW (saved.c_str());
+    instance->setControllerValue (u"Mix", 0.25);
+    pumpMessagesFor (200);
+    clickAt (editorWindow, menuClick, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    pumpMessagesFor (600);
+    clickAt (editorWindow, savePresetLine, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    pumpMessagesFor (600);
+    typeText (L"Wine Menu Test");
+    pumpMessagesFor (600);
+    const auto savedState = componentStateOfFile (saved);
+    EXPECT_FALSE (savedState.empty()) << "no preset saved in the user's VST3 preset folder";
+    EXPECT_EQ (savedState, instance->getState()) << "the saved preset holds another state";
+    DeleteFileW (saved.c_str());
+
+    finishesWithin (20, "removing the editor", [&] { EXPECT_EQ (view->removed(), kResultOk); });
+    view = nullptr;
+    DestroyWindow (host);
+    pumpMessagesFor (200);
+    instance.reset();
+    module.reset();
 }

@@ -1,6 +1,8 @@
 #include "definition/HalvaneDefinition.h"
 #include "engine/HalvaneDSP.h"
 
+#include "PresetTable.h"
+
 #include <BinaryData.h>
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -115,5 +117,32 @@ TEST (HalvaneDefinitionValues, EveryCallGivesAnIndependentValueWithItsOwnFactory
     const auto copy = second;
     EXPECT_EQ (copy.skinImageData, second.skinImageData) << "copies share the image bytes";
     EXPECT_NE (copy.createDSP().get(), nullptr);
+}
+
+TEST (HalvaneDefinitionValues, PresetsAreThePresetTablesRowsWithEveryParameterSet)
+{
+    const auto table = PresetTable::readFile (HALVANE_PRESET_TABLE);
+    const auto definition = makeDefinition();
+    ASSERT_EQ (definition.presets.size(), table.size());
+
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        const auto& row = table[i];
+        const auto& preset = definition.presets[i];
+        SCOPED_TRACE (row.name);
+        EXPECT_EQ (preset.name, juce::String (row.name));
+        EXPECT_EQ (preset.group, juce::String (PresetTable::modeTitles[static_cast<size_t> (row.mode)]));
+
+        std::map<juce::String, float> expected{{"mode", static_cast<float> (row.mode)}, {"active", 1.0f}};
+        for (const auto& [id, value] : row.knobs())
+            expected[id] = value;
+        ASSERT_EQ (preset.values.size(), definition.parameters.size());
+        for (size_t p = 0; p < definition.parameters.size(); ++p)
+        {
+            EXPECT_EQ (preset.values[p].first, definition.parameters[p].id) << "in the parameters' order";
+            EXPECT_FLOAT_EQ (preset.values[p].second, expected[preset.values[p].first])
+                << preset.values[p].first;
+        }
+    }
 }
 } // namespace

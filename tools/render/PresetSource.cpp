@@ -1,17 +1,9 @@
 #include "PresetSource.h"
 
-#include "VstPresetFile.h"
-
-#include <cstring>
+#include "processor/PedalPresetFile.h"
 
 namespace
 {
-// The wrapper ends what it adds behind the processor's block with this marker, preceded by the
-// size of its own data; the same size, as zero, also stands in front of that data.
-constexpr char wrapperMarker[] = "JUCEPrivateData";
-constexpr size_t wrapperMarkerLength = sizeof (wrapperMarker) - 1;
-constexpr size_t wrapperSizeField = 8;
-
 juce::Array<juce::File> presetFolders()
 {
     return {PresetSource::installedFolder(), juce::File (HALVANE_BUILT_PRESET_FOLDER)};
@@ -43,29 +35,6 @@ bool looksLikeFile (const juce::String& nameOrPath)
            nameOrPath.containsChar (juce::File::getSeparatorChar());
 }
 
-/** The processor's block: the component state without the wrapper's trailer, if it has one. */
-juce::Result takeOffWrapperTrailer (const std::vector<char>& state, juce::MemoryBlock& block)
-{
-    auto size = state.size();
-
-    if (size >= wrapperMarkerLength + wrapperSizeField &&
-        std::memcmp (state.data() + size - wrapperMarkerLength, wrapperMarker, wrapperMarkerLength) == 0)
-    {
-        juce::uint64 privateSize = 0;
-        std::memcpy (&privateSize, state.data() + size - wrapperMarkerLength - wrapperSizeField,
-                     wrapperSizeField);
-        privateSize = juce::ByteOrder::swapIfBigEndian (privateSize);
-        const auto trailer = wrapperMarkerLength + 2 * wrapperSizeField;
-
-        if (size < trailer || privateSize > size - trailer)
-            return juce::Result::fail ("its component state is damaged");
-
-        size -= static_cast<size_t> (privateSize) + trailer;
-    }
-
-    block.replaceAll (state.data(), size);
-    return juce::Result::ok();
-}
 } // namespace
 
 juce::File PresetSource::installedFolder()
@@ -78,16 +47,6 @@ juce::File PresetSource::installedFolder()
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
         .getChildFile (".vst3/presets/Corvessa/Halvane");
 #endif
-}
-
-juce::String PresetSource::processorClassId()
-{
-    // The framework forms the identifier from two words of its own and the plug-in's two codes.
-    const auto word = [] (juce::uint32 value)
-    { return juce::String::toHexString (static_cast<juce::int64> (value)).paddedLeft ('0', 8); };
-    return ("ABCDEF01" + word (0x9182FAEB) + word (JucePlugin_ManufacturerCode) +
-            word (JucePlugin_PluginCode))
-        .toUpperCase();
 }
 
 juce::Result PresetSource::apply (const juce::String& nameOrPath, juce::AudioProcessor& processor)
@@ -133,31 +92,5 @@ juce::Result PresetSource::find (const juce::String& nameOrPath, juce::File& fil
 
 juce::Result PresetSource::readStateBlock (const juce::File& file, juce::MemoryBlock& block)
 {
-    juce::MemoryBlock content;
-
-    if (!file.loadFileAsData (content))
-        return juce::Result::fail ("the file cannot be read");
-
-    const auto* bytes = static_cast<const char*> (content.getData());
-    std::string whyNot;
-    const auto preset =
-        VstPresetFile::fromBytes (std::vector<char> (bytes, bytes + content.getSize()), whyNot);
-
-    if (!preset.has_value())
-        return juce::Result::fail (whyNot);
-
-    if (!juce::String (preset->classId).equalsIgnoreCase (processorClassId()))
-        return juce::Result::fail ("it was made for another plug-in (class " +
-                                   juce::String (preset->classId) + ")");
-
-    if (auto result = takeOffWrapperTrailer (preset->componentState, block); result.failed())
-        return result;
-
-    const auto xml =
-        juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
-
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase ("STATE"))
-        return juce::Result::fail ("its component state is not a Halvane state");
-
-    return juce::Result::ok();
+    return PedalPresetFile::readFile (file, block);
 }

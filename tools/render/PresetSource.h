@@ -19,9 +19,6 @@ public:
     /** Where the first command installs the factory presets: the per-user VST3 preset folder. */
     static juce::File installedFolder();
 
-    /** The processor component's class identifier as preset files write it. */
-    static juce::String processorClassId();
-
     static constexpr const char* fileExtension = ".vstpreset";
 
 private:

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "editor/PresetMenu.h"
+
+#include <memory>
+
+/** The preset menu's questions and messages as the window shows them: alert windows inside the
+    plug-in's own window (so that every host shows them over the pedal) and the system's file
+    chooser for opening a preset file. */
+class PresetDialogs : public PresetMenu::Dialogs
+{
+public:
+    explicit PresetDialogs (juce::Component& ownerComponent);
+    ~PresetDialogs() override;
+
+    void askPresetName (std::function<void (juce::String)> onAnswer) override;
+    void askToReplace (const juce::String& presetName, std::function<void (bool)> onAnswer) override;
+    void choosePresetFile (const juce::File& startFolder, std::function<void (juce::File)> onAnswer) override;
+    void showMessage (const juce::String& title, const juce::String& text) override;
+
+private:
+    /** Shows the alert window over the owner's window and hands the button's result on. */
+    void present (std::unique_ptr<juce::AlertWindow> window,
+                  std::function<void (juce::AlertWindow&, int)> onResult);
+
+    juce::Component& owner;
+    std::unique_ptr<juce::AlertWindow> current;
+    std::unique_ptr<juce::AlertWindow> retired;
+    std::unique_ptr<juce::FileChooser> chooser;
+};
