@@ -25,7 +25,7 @@ if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   $sudo dpkg --add-architecture arm64 || fail "dpkg --add-architecture arm64 failed"
   $sudo apt-get update -qq || fail "apt-get update failed"
 fi
-"$root/tools/setup.sh" g++-aarch64-linux-gnu qemu-user \
+"$root/tools/setup.sh" g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64 \
   libasound2-dev:arm64 libfreetype-dev:arm64 libfontconfig1-dev:arm64 libx11-dev:arm64 \
   libxrandr-dev:arm64 libxinerama-dev:arm64 libxcursor-dev:arm64 libxext-dev:arm64 \
   libxcomposite-dev:arm64 libgl-dev:arm64 libpng-dev:arm64 libjpeg-dev:arm64 zlib1g-dev:arm64 \
@@ -67,7 +67,8 @@ if compgen -G "$native/presets/Halvane/*.vstpreset" >/dev/null; then
 else
   echo "build-arm64: no factory presets in the package: the native build has written none (tools/build.sh first)" >&2
 fi
-tar -czf "$build/Halvane-linux-arm64.tar.gz" -C "$stage" --owner=0 --group=0 . ||
+# The folders themselves, not ".": unpacking must not change the home folder's own mode.
+tar -czf "$build/Halvane-linux-arm64.tar.gz" -C "$stage" --owner=0 --group=0 .vst3 .local ||
   fail "packing the tarball failed"
 echo "arm64: $build/Halvane.vst3, $build/halvane-render, packed with the presets as $build/Halvane-linux-arm64.tar.gz"
 echo "  (tar -xzf Halvane-linux-arm64.tar.gz -C ~ puts them into ~/.vst3 and ~/.local/bin)"

@@ -26,7 +26,9 @@ set(PKG_CONFIG_EXECUTABLE /usr/bin/${HALVANE_ARM64_TRIPLE}-pkg-config)
 set(CMAKE_C_FLAGS_INIT "-ffp-contract=off")
 set(CMAKE_CXX_FLAGS_INIT "-ffp-contract=off")
 
-# The target's programs run under user-mode QEMU, their loader and C++ runtime taken from the
-# cross compiler's root, the other libraries from the system's arm64 folder.
+# The target's programs run under user-mode QEMU with the system's arm64 C library and loader
+# (multiarch's libc6:arm64), never the cross compiler's copy in /usr/aarch64-linux-gnu: that one is
+# another build of glibc, and a loader of one build beside the other's libc corrupts the thread
+# stacks' list (pthread_create then loops forever).
 find_program(HALVANE_QEMU_AARCH64 qemu-aarch64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${HALVANE_QEMU_AARCH64} -L /usr/${HALVANE_ARM64_TRIPLE})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${HALVANE_QEMU_AARCH64} -L /)
