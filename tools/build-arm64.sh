@@ -32,12 +32,11 @@ fi
   libexpat1-dev:arm64 libbenchmark-dev:arm64 googletest file ||
   fail "installing the cross compiler and the arm64 libraries failed"
 
-# The framework's build tool runs on this machine: the native build's copy where there is one.
-host_juceaide="$native/juce/tools/extras/Build/juceaide/juceaide_artefacts/Debug/juceaide"
-[[ -x "$host_juceaide" ]] && "$host_juceaide" version >/dev/null 2>&1 || host_juceaide=""
-
+# The framework's build tool runs on this machine: the framework builds it for this machine itself,
+# in a nested configure with the machine's compilers (through the shared compiler cache, so after
+# the native build it costs little).
 echo "== arm64: configuring and building"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DJUCE_HOST_JUCEAIDE="$host_juceaide" \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DHALVANE_NATIVE_BUILD_DIR="$native" \
   -DHALVANE_BUILD_TOOLS=ON -DHALVANE_BUILD_BENCHMARKS=ON >/dev/null || fail "configuring $build failed"
 targets=("$@")

@@ -26,7 +26,10 @@ KernelSet scalarKernels();
 KernelSet sse2Kernels();
 KernelSet avx2Kernels();
 #endif
-#if defined(__aarch64__) || defined(_M_ARM64)
+// The NEON pack needs NEON's types as distinct types, which GCC and Clang give (MSVC's are one
+// union for every lane type): elsewhere on AArch64 the scalar kernels serve.
+#if (defined(__aarch64__) || defined(_M_ARM64)) && (defined(__GNUC__) || defined(__clang__))
+#define HALVANE_VECMATH_NEON 1
 KernelSet neonKernels();
 #endif
 } // namespace halvane::vecmath

@@ -1,6 +1,6 @@
 #include "VectorKernels.h"
 
-#if defined(__aarch64__) || defined(_M_ARM64)
+#if defined(HALVANE_VECMATH_NEON)
 #include "SimdNeon.h"
 
 #include "ExpKernel.h"

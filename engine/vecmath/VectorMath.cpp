@@ -43,7 +43,7 @@ bool VectorMath::processorRuns (Path path)
     case Path::avx2:
         return hasAvx2AndFma();
 #endif
-#if defined(__aarch64__) || defined(_M_ARM64)
+#if defined(HALVANE_VECMATH_NEON)
     // NEON with double lanes and the fused multiply-add is part of every AArch64 processor (the
     // architecture's baseline), so there is nothing to ask the system.
     case Path::neon:
@@ -61,7 +61,7 @@ VectorMath VectorMath::withPath (Path path)
         return VectorMath (Path::avx2, avx2Kernels());
     if (path != Path::scalar)
         return VectorMath (Path::sse2, sse2Kernels());
-#elif defined(__aarch64__) || defined(_M_ARM64)
+#elif defined(HALVANE_VECMATH_NEON)
     if (path != Path::scalar)
         return VectorMath (Path::neon, neonKernels());
 #endif
@@ -71,7 +71,7 @@ VectorMath VectorMath::withPath (Path path)
 
 VectorMath VectorMath::forThisMachine()
 {
-#if defined(__aarch64__) || defined(_M_ARM64)
+#if defined(HALVANE_VECMATH_NEON)
     static const VectorMath chosen = withPath (Path::neon);
 #else
     static const VectorMath chosen = withPath (Path::avx2);

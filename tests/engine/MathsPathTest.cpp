@@ -96,7 +96,7 @@ TEST_P (MathsPath, EveryPathSoundsTheSame)
     const auto widest =
         VectorMath::processorRuns (VectorMath::Path::avx2) ? VectorMath::Path::avx2 : VectorMath::Path::sse2;
     EXPECT_EQ (probe.mathsPath(), widest);
-#elif defined(__aarch64__) || defined(_M_ARM64)
+#elif defined(HALVANE_VECMATH_NEON)
     EXPECT_EQ (probe.mathsPath(), VectorMath::Path::neon);
 #endif
     const auto chosen = renderMoves (mode, std::nullopt);

@@ -327,7 +327,7 @@ TEST (VectorMathGuard, ChoosesTheWidestPathTheProcessorRuns)
 #if defined(__x86_64__) || defined(_M_X64)
     EXPECT_EQ (chosen.path(), VectorMath::processorRuns (Path::avx2) ? Path::avx2 : Path::sse2);
     EXPECT_EQ (VectorMath::withPath (Path::sse2).path(), Path::sse2);
-#elif defined(__aarch64__) || defined(_M_ARM64)
+#elif defined(HALVANE_VECMATH_NEON)
     EXPECT_EQ (chosen.path(), Path::neon);
     EXPECT_EQ (VectorMath::withPath (Path::avx2).path(), Path::neon);
 #else
