@@ -26,6 +26,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <gnu/libc-version.h>
+#endif
+
 using halvane::vecmath::VectorMath;
 using Path = VectorMath::Path;
 namespace scalar = halvane::vecmath::scalar;
@@ -99,22 +103,35 @@ struct Mismatches
     std::atomic<uint32_t> first{0};
 };
 
+// True where the C library is the one the digests were taken from (glibc 2.36, whose builds for
+// FMA run on an x86-64 processor with AVX2 and FMA): there a digest that differs can be followed
+// to the first input where the scalar kernels leave the library, which the digest cannot say.
+bool libraryIsTheDefinition()
+{
+#if defined(__GLIBC__) && (defined(__x86_64__) || defined(_M_X64))
+    return std::string (gnu_get_libc_version()) == "2.36" && VectorMath::processorRuns (Path::avx2);
+#else
+    return false;
+#endif
+}
+
 // One function under every form: the scalar kernels of the baseline instruction set (ScalarMath:
 // multiply-adds emulated on x86-64, fused by the processor on AArch64), each path's arrays, and
 // each path's one-value entry (the AVX2 and NEON paths' with the processor's fused multiply-add).
 struct UnaryCase
 {
     const char* name;
+    float (*library) (float);
     float (*scalarKernel) (float);
     void (VectorMath::*array) (const float*, float*, int) const noexcept; // none for cos
     float (VectorMath::*one) (float) const noexcept;
 };
 
 const UnaryCase unaryCases[] = {
-    {"tanh", scalar::tanh, &VectorMath::tanh, &VectorMath::tanh},
-    {"exp", scalar::exp, &VectorMath::exp, &VectorMath::exp},
-    {"sin", scalar::sin, &VectorMath::sin, &VectorMath::sin},
-    {"cos", scalar::cos, nullptr, &VectorMath::cos},
+    {"tanh", [] (float x) { return std::tanh (x); }, scalar::tanh, &VectorMath::tanh, &VectorMath::tanh},
+    {"exp", [] (float x) { return std::exp (x); }, scalar::exp, &VectorMath::exp, &VectorMath::exp},
+    {"sin", [] (float x) { return std::sin (x); }, scalar::sin, &VectorMath::sin, &VectorMath::sin},
+    {"cos", [] (float x) { return std::cos (x); }, scalar::cos, nullptr, &VectorMath::cos},
 };
 
 void PrintTo (const UnaryCase& function, std::ostream* out)
@@ -191,8 +208,33 @@ TEST_P (EveryFloat, EveryFormGivesTheCommittedDigest)
                  });
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
 
-    EXPECT_EQ (floatsweep::digestOfBlocks (blockDigests), committedDigest (function.name, stride))
-        << forms[0].name << " over every " << stride << "-th float: not the committed digest";
+    const bool digestHolds =
+        floatsweep::digestOfBlocks (blockDigests) == committedDigest (function.name, stride);
+    EXPECT_TRUE (digestHolds) << forms[0].name << " over every " << stride
+                              << "-th float: not the committed digest";
+    if (!digestHolds && libraryIsTheDefinition())
+    {
+        std::atomic<uint64_t> firstDifference{~uint64_t{0}};
+        onEveryCore (blockDigests.size(),
+                     [&] (uint64_t block)
+                     {
+                         std::vector<float> in (floatsweep::blockSize), out (floatsweep::blockSize);
+                         const int n = floatsweep::blockInputs (block, stride, in.data());
+                         forms[0].run (in.data(), out.data(), n);
+                         for (int i = 0; i < n; ++i)
+                         {
+                             const float x = in[static_cast<size_t> (i)];
+                             uint64_t seen = firstDifference.load();
+                             if (bitsOf (out[static_cast<size_t> (i)]) != bitsOf (function.library (x)))
+                                 while (bitsOf (x) < seen &&
+                                        !firstDifference.compare_exchange_weak (seen, bitsOf (x)))
+                                 {
+                                 }
+                         }
+                     });
+        ADD_FAILURE() << forms[0].name << " leave the C library first at input 0x" << std::hex
+                      << firstDifference.load();
+    }
     for (size_t f = 1; f < forms.size(); ++f)
         EXPECT_EQ (mismatches[f].count.load(), 0u)
             << forms[f].name << ": first input where it differs from " << forms[0].name << ": 0x" << std::hex
