@@ -36,7 +36,8 @@ juce::AudioBuffer<float> makeMusic()
 }
 
 /** The engine in a mode (range 0), its float functions through a path (range 1: 0 one value at
-    a time, 1 four lanes, 2 eight lanes with FMA, the path a processor with AVX2 takes). */
+    a time, 1 four lanes with SSE2, 2 eight lanes with FMA, the path a processor with AVX2 takes,
+    3 four NEON lanes with FMA, AArch64's); a path the processor does not have is skipped. */
 void processMode (benchmark::State& state)
 {
     const auto mode = static_cast<float> (state.range (0));
@@ -74,7 +75,7 @@ void processMode (benchmark::State& state)
 }
 /** The float-function calls one frame of a mode must make, on arguments of the sizes the engine
     sees, a block at a time through a path (0: one value at a time, 1: four lanes, 2: eight lanes
-    with FMA): the floor under the engine's cost. */
+    with FMA, 3: four NEON lanes): the floor under the engine's cost. */
 void vectorFloor (benchmark::State& state)
 {
     using halvane::vecmath::VectorMath;
@@ -145,12 +146,12 @@ void vectorFloor (benchmark::State& state)
 } // namespace
 
 BENCHMARK (vectorFloor)
-    ->ArgsProduct ({{0, 1, 2}, {2, 1, 0}})
+    ->ArgsProduct ({{0, 1, 2}, {3, 2, 1, 0}})
     ->ArgNames ({"mode", "path"})
     ->Unit (benchmark::kMicrosecond)
     ->MeasureProcessCPUTime();
 BENCHMARK (processMode)
-    ->ArgsProduct ({{0, 1, 2}, {2, 1, 0}})
+    ->ArgsProduct ({{0, 1, 2}, {3, 2, 1, 0}})
     ->ArgNames ({"mode", "path"})
     ->Unit (benchmark::kMicrosecond)
     ->MeasureProcessCPUTime();

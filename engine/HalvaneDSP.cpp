@@ -59,10 +59,14 @@ void HalvaneDSP::process (juce::AudioBuffer<float>& buffer)
 
     modulationModel.buildCouplingInverse (voicing, parameters.smoother (inductionIndex).getCurrentValue());
 
+#if defined(HALVANE_STAGE_COPY_AVX2)
     if (maths.path() == halvane::vecmath::VectorMath::Path::avx2)
+    {
         processChunks<StageIsa::Avx2> (voicing, k, left, right, numSamples);
-    else
-        processChunks<StageIsa::Baseline> (voicing, k, left, right, numSamples);
+        return;
+    }
+#endif
+    processChunks<StageIsa::Baseline> (voicing, k, left, right, numSamples);
 }
 
 template void HalvaneDSP::processChunks<StageIsa::Baseline> (const ModeVoicing&, const BlockConstants&,

@@ -189,5 +189,7 @@ void HalvaneDSP::processChunk (const ModeVoicing& voicing, const BlockConstants&
 
 extern template void HalvaneDSP::processChunks<StageIsa::Baseline> (const ModeVoicing&, const BlockConstants&,
                                                                     float*, float*, int) noexcept;
+#if defined(HALVANE_STAGE_COPY_AVX2)
 extern template void HalvaneDSP::processChunks<StageIsa::Avx2> (const ModeVoicing&, const BlockConstants&,
                                                                 float*, float*, int) noexcept;
+#endif

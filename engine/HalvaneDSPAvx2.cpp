@@ -3,5 +3,7 @@
 // their AVX2 path, which needs the same instructions and more.
 #include "engine/HalvaneDSP.h"
 
+#if defined(HALVANE_STAGE_COPY_AVX2)
 template void HalvaneDSP::processChunks<StageIsa::Avx2> (const ModeVoicing&, const BlockConstants&, float*,
                                                          float*, int) noexcept;
+#endif

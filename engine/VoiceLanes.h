@@ -7,8 +7,12 @@
 #include <cstddef>
 #include <type_traits>
 
-#if defined(__GNUC__) || defined(__clang__)
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(_M_X64))
 #include <immintrin.h>
+#define HALVANE_LANES_X86 1
+#elif (defined(__GNUC__) || defined(__clang__)) && (defined(__aarch64__) || defined(_M_ARM64))
+#include <arm_neon.h>
+#define HALVANE_LANES_NEON 1
 #endif
 
 /** Every voice's value of one quantity side by side, a voice to a lane, so that a recurrence that
@@ -19,7 +23,9 @@
     Two or four voices sit in a four-lane vector in both copies of the stages; six voices in an
     eight-lane vector in the AVX2 copy, and one float per voice in the baseline's, whose compiler
     arranges them as it finds best (there it measured faster than two halves of eight lanes).
-    Lanes past the voice count hold 0. */
+    Lanes past the voice count hold 0. The vectors are the compiler's generic ones: SSE and AVX
+    registers on x86-64, NEON registers on AArch64 (where the baseline copy is the only one), plain
+    floats wherever the compiler has no vectors. */
 namespace VoiceLanes
 {
 /** One float per voice, with the operations of a vector lane by lane. */
@@ -162,9 +168,11 @@ HALVANE_STAGE_INLINE void storeSample (const L& lanes, int i, ChunkLayout::Voice
 template <typename L>
 inline constexpr int blockLength = 1;
 
-#if defined(__GNUC__) || defined(__clang__)
+#if defined(HALVANE_LANES_X86) || defined(HALVANE_LANES_NEON)
 template <>
 inline constexpr int blockLength<FourLanes> = 4;
+#endif
+#if defined(HALVANE_LANES_X86)
 // The eight-lane transposition needs AVX: without it (the AVX2 copy built unoptimised, for the
 // baseline) eight lanes move a sample at a time.
 #if defined(__AVX__)
@@ -197,12 +205,37 @@ HALVANE_STAGE_INLINE void transposeEight (Vector (&rows)[8]) noexcept
 }
 #endif
 
+#if defined(HALVANE_LANES_NEON)
+/** Rows to columns of a 4 x 4 block, in NEON registers. */
+HALVANE_STAGE_INLINE void transposeFour (float32x4_t (&rows)[4]) noexcept
+{
+    const float32x4x2_t low = vtrnq_f32 (rows[0], rows[1]);
+    const float32x4x2_t high = vtrnq_f32 (rows[2], rows[3]);
+    rows[0] = vcombine_f32 (vget_low_f32 (low.val[0]), vget_low_f32 (high.val[0]));
+    rows[1] = vcombine_f32 (vget_low_f32 (low.val[1]), vget_low_f32 (high.val[1]));
+    rows[2] = vcombine_f32 (vget_high_f32 (low.val[0]), vget_high_f32 (high.val[0]));
+    rows[3] = vcombine_f32 (vget_high_f32 (low.val[1]), vget_high_f32 (high.val[1]));
+}
+#endif
+
 /** Samples i.. i + blockLength - 1 of every voice of a chunk quantity, in lanes, one per sample. */
 template <size_t voices, typename L>
 HALVANE_STAGE_INLINE void loadBlock (const ChunkLayout::VoiceChunk& chunk, int i, L* samples) noexcept
 {
     const auto at = static_cast<size_t> (i);
-#if defined(__GNUC__) || defined(__clang__)
+#if defined(HALVANE_LANES_NEON)
+    if constexpr (blockLength<L> == 4)
+    {
+        float32x4_t rows[4];
+        for (size_t v = 0; v < 4; ++v)
+            rows[v] = v < voices ? vld1q_f32 (chunk[v].data() + at) : vdupq_n_f32 (0.0f);
+        transposeFour (rows);
+        for (size_t s = 0; s < 4; ++s)
+            samples[s] = rows[s];
+        return;
+    }
+#endif
+#if defined(HALVANE_LANES_X86)
     if constexpr (blockLength<L> == 4)
     {
         __m128 rows[4];
@@ -231,7 +264,17 @@ template <size_t voices, typename L>
 HALVANE_STAGE_INLINE void storeBlock (const L* samples, int i, ChunkLayout::VoiceChunk& chunk) noexcept
 {
     const auto at = static_cast<size_t> (i);
-#if defined(__GNUC__) || defined(__clang__)
+#if defined(HALVANE_LANES_NEON)
+    if constexpr (blockLength<L> == 4)
+    {
+        float32x4_t rows[4] = {samples[0], samples[1], samples[2], samples[3]};
+        transposeFour (rows);
+        for (size_t v = 0; v < voices; ++v)
+            vst1q_f32 (chunk[v].data() + at, rows[v]);
+        return;
+    }
+#endif
+#if defined(HALVANE_LANES_X86)
     if constexpr (blockLength<L> == 4)
     {
         __m128 rows[4] = {samples[0], samples[1], samples[2], samples[3]};

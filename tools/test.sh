@@ -23,6 +23,12 @@ echo "== Windows: the cross-built module and its tests under Wine"
 ctest --test-dir "$root/build-windows" --output-on-failure
 section_done "Windows"
 
+# The aarch64 build needs the Release build's renderer and presets to compare with.
+echo "== Linux on ARM: the aarch64 cross build and its tests under QEMU"
+"$root/tools/build-arm64.sh"
+ctest --test-dir "$root/build-arm64" --output-on-failure -j "$jobs"
+section_done "Linux on ARM"
+
 # One clang configuration serves the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer and the fuzzers: every object also carries libFuzzer's coverage
 # instrumentation, so the framework is compiled for both once. Clang compiles the framework

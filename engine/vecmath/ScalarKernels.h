@@ -4,6 +4,7 @@
 // with their own multiply-add (EmulatedFma, HardwareFma), so no two sets share a symbol.
 #include "LibmConstants.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>

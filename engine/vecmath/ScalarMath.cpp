@@ -1,13 +1,13 @@
 #include "ScalarMath.h"
 
-#include "EmulatedFma.h"
+#include "ScalarFma.h"
 #include "ScalarKernels.h"
 
 namespace halvane::vecmath
 {
 namespace
 {
-using Kernels = ScalarKernels<EmulatedFma>;
+using Kernels = ScalarKernels<BaselineFma>;
 }
 
 namespace scalar

@@ -111,5 +111,20 @@ struct Avx2
                                                         _mm256_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3));
         return _mm256_srai_epi32 (_mm256_slli_epi32 (twice, 31 - bit), 31);
     }
+
+    // The 32-bit integers of a half.
+    static H splatHalfInts (int32_t x) { return _mm_set1_epi32 (x); }
+    static H addHalfInts (H a, H b) { return _mm_add_epi32 (a, b); }
+    static H xorHalfInts (H a, H b) { return _mm_xor_si128 (a, b); }
+    template <int n>
+    static H shiftRightHalfInts (H a)
+    {
+        return _mm_srli_epi32 (a, n);
+    }
+    template <int n>
+    static H shiftRightSignedHalfInts (H a)
+    {
+        return _mm_srai_epi32 (a, n);
+    }
 };
 } // namespace halvane::vecmath

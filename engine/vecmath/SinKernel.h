@@ -17,12 +17,15 @@ typename P::D sinHalf (typename P::D x)
 {
     using D = typename P::D;
     const auto d = [] (double v) { return P::splatDouble (v); };
-    const __m128i scaled = P::truncateToInt (P::mul (x, d (libm::halfPiInverseScaled)));
-    const __m128i n = _mm_srai_epi32 (_mm_add_epi32 (scaled, _mm_set1_epi32 (0x800000)), 24);
+    using H = typename P::H;
+    const H scaled = P::truncateToInt (P::mul (x, d (libm::halfPiInverseScaled)));
+    const H n =
+        P::template shiftRightSignedHalfInts<24> (P::addHalfInts (scaled, P::splatHalfInts (0x800000)));
     const D reduced = P::negMulAdd (P::toDouble (n), d (libm::halfPi), x);
     const D x2 = P::mul (reduced, reduced);
 
-    const auto sineNegative = P::template bitMask<0> (_mm_xor_si128 (n, _mm_srli_epi32 (n, 1)));
+    const auto sineNegative =
+        P::template bitMask<0> (P::xorHalfInts (n, P::template shiftRightHalfInts<1> (n)));
     const D xs = P::flipSign (reduced, sineNegative);
     const D x3 = P::mul (xs, x2);
     const D s1 = P::mulAdd (x2, d (libm::sinPoly[2]), d (libm::sinPoly[1]));

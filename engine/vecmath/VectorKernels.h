@@ -1,8 +1,8 @@
 #pragma once
 
 // The entry points of each instruction set's kernels (VectorKernelsScalar.cpp,
-// VectorKernelsSse2.cpp, VectorKernelsAvx2.cpp). All give the same floats for every input;
-// callers go through VectorMath, which picks the widest the processor runs.
+// VectorKernelsSse2.cpp, VectorKernelsAvx2.cpp, VectorKernelsNeon.cpp). All give the same floats for every
+// input; callers go through VectorMath, which picks the widest the processor runs.
 namespace halvane::vecmath
 {
 struct KernelSet
@@ -25,5 +25,11 @@ KernelSet scalarKernels();
 #if defined(__x86_64__) || defined(_M_X64)
 KernelSet sse2Kernels();
 KernelSet avx2Kernels();
+#endif
+// The NEON pack needs NEON's types as distinct types, which GCC and Clang give (MSVC's are one
+// union for every lane type): elsewhere on AArch64 the scalar kernels serve.
+#if (defined(__aarch64__) || defined(_M_ARM64)) && (defined(__GNUC__) || defined(__clang__))
+#define HALVANE_VECMATH_NEON 1
+KernelSet neonKernels();
 #endif
 } // namespace halvane::vecmath

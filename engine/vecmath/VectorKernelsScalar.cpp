@@ -1,13 +1,13 @@
 #include "VectorKernels.h"
 
-#include "EmulatedFma.h"
+#include "ScalarFma.h"
 #include "ScalarKernels.h"
 
 namespace halvane::vecmath
 {
 namespace
 {
-using Kernels = ScalarKernels<EmulatedFma>;
+using Kernels = ScalarKernels<BaselineFma>;
 
 template <float (*function) (float)>
 void eachValue (const float* in, float* out, int n)

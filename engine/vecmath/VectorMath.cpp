@@ -1,6 +1,6 @@
 #include "engine/vecmath/VectorMath.h"
 
-#if defined(_MSC_VER)
+#if defined(_MSC_VER) && (defined(_M_X64) || defined(__x86_64__))
 #include <immintrin.h>
 #include <intrin.h>
 #endif
@@ -9,6 +9,7 @@ namespace halvane::vecmath
 {
 namespace
 {
+#if defined(__x86_64__) || defined(_M_X64)
 // AVX2 and FMA in the processor, and the AVX registers saved by the operating system.
 bool hasAvx2AndFma()
 {
@@ -27,6 +28,7 @@ bool hasAvx2AndFma()
     return false;
 #endif
 }
+#endif
 } // namespace
 
 bool VectorMath::processorRuns (Path path)
@@ -41,6 +43,12 @@ bool VectorMath::processorRuns (Path path)
     case Path::avx2:
         return hasAvx2AndFma();
 #endif
+#if defined(HALVANE_VECMATH_NEON)
+    // NEON with double lanes and the fused multiply-add is part of every AArch64 processor (the
+    // architecture's baseline), so there is nothing to ask the system.
+    case Path::neon:
+        return true;
+#endif
     default:
         return false;
     }
@@ -49,10 +57,13 @@ bool VectorMath::processorRuns (Path path)
 VectorMath VectorMath::withPath (Path path)
 {
 #if defined(__x86_64__) || defined(_M_X64)
-    if (path == Path::avx2 && processorRuns (Path::avx2))
+    if ((path == Path::avx2 || path == Path::neon) && processorRuns (Path::avx2))
         return VectorMath (Path::avx2, avx2Kernels());
     if (path != Path::scalar)
         return VectorMath (Path::sse2, sse2Kernels());
+#elif defined(HALVANE_VECMATH_NEON)
+    if (path != Path::scalar)
+        return VectorMath (Path::neon, neonKernels());
 #endif
     static_cast<void> (path);
     return VectorMath (Path::scalar, scalarKernels());
@@ -60,7 +71,11 @@ VectorMath VectorMath::withPath (Path path)
 
 VectorMath VectorMath::forThisMachine()
 {
+#if defined(HALVANE_VECMATH_NEON)
+    static const VectorMath chosen = withPath (Path::neon);
+#else
     static const VectorMath chosen = withPath (Path::avx2);
+#endif
     return chosen;
 }
 } // namespace halvane::vecmath

@@ -14,16 +14,17 @@ class VectorMath
 public:
     enum class Path
     {
-        scalar, // one value at a time, multiply-adds emulated
-        sse2,   // four lanes, multiply-adds emulated
-        avx2    // eight lanes, the processor's fused multiply-adds
+        scalar, // one value at a time; multiply-adds fused by the processor on AArch64, emulated elsewhere
+        sse2,   // x86-64: four lanes, multiply-adds emulated
+        avx2,   // x86-64: eight lanes, the processor's fused multiply-adds
+        neon    // AArch64: four lanes, the processor's fused multiply-adds
     };
 
     // The widest path the processor runs. Decided once per process.
     static VectorMath forThisMachine();
 
     // The given path (for tests and benchmarks); the widest one below it where the processor
-    // cannot run it.
+    // cannot run it, and this processor's widest for a path of another architecture.
     static VectorMath withPath (Path path);
 
     static bool processorRuns (Path path);

@@ -85,8 +85,8 @@ class MathsPath : public ::testing::TestWithParam<int>
 {
 };
 
-// Every path of the float functions, from one value at a time to eight lanes, must give the same
-// sound, and the engine must pick the widest the processor runs.
+// Every path of the float functions the processor runs, from one value at a time to eight lanes,
+// must give the same sound, and the engine must pick the widest.
 TEST_P (MathsPath, EveryPathSoundsTheSame)
 {
     const int mode = GetParam();
@@ -96,10 +96,13 @@ TEST_P (MathsPath, EveryPathSoundsTheSame)
     const auto widest =
         VectorMath::processorRuns (VectorMath::Path::avx2) ? VectorMath::Path::avx2 : VectorMath::Path::sse2;
     EXPECT_EQ (probe.mathsPath(), widest);
+#elif defined(HALVANE_VECMATH_NEON)
+    EXPECT_EQ (probe.mathsPath(), VectorMath::Path::neon);
 #endif
     const auto chosen = renderMoves (mode, std::nullopt);
     EXPECT_GT (chosen.getMagnitude (0, chosen.getNumSamples()), 0.1f);
-    for (const auto path : {VectorMath::Path::scalar, VectorMath::Path::sse2, VectorMath::Path::avx2})
+    for (const auto path :
+         {VectorMath::Path::scalar, VectorMath::Path::sse2, VectorMath::Path::avx2, VectorMath::Path::neon})
         if (VectorMath::processorRuns (path))
         {
             EXPECT_TRUE (bitIdentical (chosen, renderMoves (mode, path)))

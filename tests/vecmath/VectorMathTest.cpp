@@ -1,8 +1,11 @@
 #include "engine/vecmath/VectorMath.h"
 #include "engine/vecmath/EmulatedFma.h"
 #include "engine/vecmath/ScalarMath.h"
+#if defined(__x86_64__) || defined(_M_X64)
 #include "engine/vecmath/SimdSse2.h"
+#endif
 
+#include "FloatSweep.h"
 #include "support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +36,9 @@ namespace scalar = halvane::vecmath::scalar;
 
 namespace
 {
-uint32_t bitsOf (float x)
-{
-    uint32_t b;
-    std::memcpy (&b, &x, sizeof b);
-    return b;
-}
+using floatsweep::bitsOf;
+using floatsweep::fromBits;
+using floatsweep::onEveryCore;
 
 uint64_t bitsOf (double x)
 {
@@ -47,24 +47,28 @@ uint64_t bitsOf (double x)
     return b;
 }
 
-float fromBits (uint32_t b)
+// The engine's functions are defined as what glibc 2.36 returns on an x86-64 processor with AVX2
+// and FMA (where it runs its builds of expf, powf, sinf and cosf compiled for FMA). The digests of
+// that library's outputs are committed (make_float_digests writes them on such a machine): every
+// form of every function, on every processor and system, is held to them, never to another form.
+uint64_t committedDigest (const std::string& name, uint64_t stride)
 {
-    float x;
-    std::memcpy (&x, &b, sizeof x);
-    return x;
-}
-
-// The engine's functions are defined as what glibc 2.36 returns on a processor with AVX2 and FMA
-// (where it runs its builds of expf, powf, sinf and cosf compiled for FMA). On such a machine the
-// library itself is the reference the scalar kernels are proved against; elsewhere the scalar
-// kernels are the reference, and the wider paths are compared with them.
-bool libraryIsTheReference()
-{
-#if defined(__GLIBC__) && (defined(__x86_64__) || defined(_M_X64))
-    return std::string (gnu_get_libc_version()) == "2.36" && VectorMath::processorRuns (Path::avx2);
-#else
-    return false;
-#endif
+    static const auto digests = []
+    {
+        std::string error;
+        auto read = floatsweep::readDigests (HALVANE_TEST_DATA_DIR "/float-digests.txt", error);
+        if (!error.empty())
+            ADD_FAILURE() << error;
+        return read;
+    }();
+    const auto found = digests.find (floatsweep::digestKey (name, stride));
+    if (found == digests.end())
+    {
+        ADD_FAILURE() << "tests/data/float-digests.txt has no digest for " << name << " over every " << stride
+                      << "-th input";
+        return 0;
+    }
+    return found->second;
 }
 
 // Every float in the plain build; sanitizer builds, many times slower, every 257th (an odd
@@ -80,14 +84,14 @@ uint64_t inputStride()
 
 std::string pathName (Path p)
 {
-    return p == Path::avx2 ? "avx2" : p == Path::sse2 ? "sse2" : "scalar";
+    return p == Path::avx2 ? "avx2" : p == Path::sse2 ? "sse2" : p == Path::neon ? "neon" : "scalar";
 }
 
 // The paths the processor runs, narrowest first.
 std::vector<VectorMath> runnablePaths()
 {
     std::vector<VectorMath> paths;
-    for (const auto path : {Path::scalar, Path::sse2, Path::avx2})
+    for (const auto path : {Path::scalar, Path::sse2, Path::avx2, Path::neon})
         if (VectorMath::processorRuns (path))
             paths.push_back (VectorMath::withPath (path));
     return paths;
@@ -99,27 +103,21 @@ struct Mismatches
     std::atomic<uint32_t> first{0};
 };
 
-// Calls work (job) for jobs 0 .. jobs - 1, taken in turn by one thread per core.
-template <class Work>
-void onEveryCore (uint64_t jobs, Work work)
+// True where the C library is the one the digests were taken from (glibc 2.36, whose builds for
+// FMA run on an x86-64 processor with AVX2 and FMA): there a digest that differs can be followed
+// to the first input where the scalar kernels leave the library, which the digest cannot say.
+bool libraryIsTheDefinition()
 {
-    const int threads = static_cast<int> (std::max (1u, std::thread::hardware_concurrency()));
-    std::atomic<uint64_t> next{0};
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back (
-            [&]
-            {
-                for (uint64_t job = next++; job < jobs; job = next++)
-                    work (job);
-            });
-    for (auto& t : pool)
-        t.join();
+#if defined(__GLIBC__) && (defined(__x86_64__) || defined(_M_X64))
+    return std::string (gnu_get_libc_version()) == "2.36" && VectorMath::processorRuns (Path::avx2);
+#else
+    return false;
+#endif
 }
 
-// One function under every form: the scalar kernels with emulated multiply-adds (ScalarMath),
-// each path's arrays, and each path's one-value entry (the AVX2 path's with the processor's
-// fused multiply-add).
+// One function under every form: the scalar kernels of the baseline instruction set (ScalarMath:
+// multiply-adds emulated on x86-64, fused by the processor on AArch64), each path's arrays, and
+// each path's one-value entry (the AVX2 and NEON paths' with the processor's fused multiply-add).
 struct UnaryCase
 {
     const char* name;
@@ -163,8 +161,9 @@ std::vector<UnaryForm> formsOf (const UnaryCase& function)
             forms.push_back ({pathName (maths.path()) + " arrays",
                               [maths, &function] (const float* in, float* out, int n)
                               { (maths.*function.array) (in, out, n); }});
-        if (maths.path() == Path::avx2)
-            forms.push_back ({"avx2 one value", [maths, &function] (const float* in, float* out, int n)
+        if (maths.path() == Path::avx2 || maths.path() == Path::neon)
+            forms.push_back ({pathName (maths.path()) + " one value",
+                              [maths, &function] (const float* in, float* out, int n)
                               {
                                   for (int i = 0; i < n; ++i)
                                       out[i] = (maths.*function.one) (in[i]);
@@ -177,163 +176,84 @@ class EveryFloat : public testing::TestWithParam<UnaryCase>
 {
 };
 
-// Every float (or the sample) through every form, compared with the reference: the library where
-// it is the reference, the scalar kernels elsewhere.
-TEST_P (EveryFloat, EveryFormGivesTheReferenceBits)
+// Every float (or the sample) through every form: the first form's outputs (the scalar kernels')
+// must give the committed digest of the library's, and every other form must give the first's,
+// bit for bit, so that each form is held to the digest.
+TEST_P (EveryFloat, EveryFormGivesTheCommittedDigest)
 {
     const auto& function = GetParam();
-    const bool library = libraryIsTheReference();
     const auto forms = formsOf (function);
     std::vector<Mismatches> mismatches (forms.size());
 
-    constexpr uint64_t total = uint64_t{1} << 32;
-    constexpr int blockSize = 1 << 16;
     const uint64_t stride = inputStride();
-    const uint64_t blockSpan = uint64_t{blockSize} * stride;
+    std::vector<uint64_t> blockDigests (floatsweep::blockCount (stride));
     const auto started = std::chrono::steady_clock::now();
-    onEveryCore (
-        (total + blockSpan - 1) / blockSpan,
-        [&] (uint64_t job)
-        {
-            thread_local std::vector<float> in (blockSize), out (blockSize), expected (blockSize);
-            int n = 0;
-            for (uint64_t b = job * blockSpan; b < total && n < blockSize; b += stride)
-                in[static_cast<size_t> (n++)] = fromBits (static_cast<uint32_t> (b));
-            for (int i = 0; i < n; ++i)
-                expected[static_cast<size_t> (i)] = library
-                                                        ? function.library (in[static_cast<size_t> (i)])
-                                                        : function.scalarKernel (in[static_cast<size_t> (i)]);
-            for (size_t f = 0; f < forms.size(); ++f)
-            {
-                forms[f].run (in.data(), out.data(), n);
-                for (int i = 0; i < n; ++i)
-                    if (bitsOf (out[static_cast<size_t> (i)]) != bitsOf (expected[static_cast<size_t> (i)]))
-                        if (mismatches[f].count.fetch_add (1) == 0)
-                            mismatches[f].first = bitsOf (in[static_cast<size_t> (i)]);
-            }
-        });
+    onEveryCore (blockDigests.size(),
+                 [&] (uint64_t block)
+                 {
+                     thread_local std::vector<float> in (floatsweep::blockSize), out (floatsweep::blockSize),
+                         expected (floatsweep::blockSize);
+                     const int n = floatsweep::blockInputs (block, stride, in.data());
+                     forms[0].run (in.data(), expected.data(), n);
+                     blockDigests[block] = floatsweep::digestOf (expected.data(), static_cast<size_t> (n));
+                     for (size_t f = 1; f < forms.size(); ++f)
+                     {
+                         forms[f].run (in.data(), out.data(), n);
+                         for (int i = 0; i < n; ++i)
+                             if (bitsOf (out[static_cast<size_t> (i)]) !=
+                                 bitsOf (expected[static_cast<size_t> (i)]))
+                                 if (mismatches[f].count.fetch_add (1) == 0)
+                                     mismatches[f].first = bitsOf (in[static_cast<size_t> (i)]);
+                     }
+                 });
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
 
-    for (size_t f = 0; f < forms.size(); ++f)
+    const bool digestHolds =
+        floatsweep::digestOfBlocks (blockDigests) == committedDigest (function.name, stride);
+    EXPECT_TRUE (digestHolds) << forms[0].name << " over every " << stride
+                              << "-th float: not the committed digest";
+    if (!digestHolds && libraryIsTheDefinition())
+    {
+        std::atomic<uint64_t> firstDifference{~uint64_t{0}};
+        onEveryCore (blockDigests.size(),
+                     [&] (uint64_t block)
+                     {
+                         std::vector<float> in (floatsweep::blockSize), out (floatsweep::blockSize);
+                         const int n = floatsweep::blockInputs (block, stride, in.data());
+                         forms[0].run (in.data(), out.data(), n);
+                         for (int i = 0; i < n; ++i)
+                         {
+                             const float x = in[static_cast<size_t> (i)];
+                             uint64_t seen = firstDifference.load();
+                             if (bitsOf (out[static_cast<size_t> (i)]) != bitsOf (function.library (x)))
+                                 while (bitsOf (x) < seen &&
+                                        !firstDifference.compare_exchange_weak (seen, bitsOf (x)))
+                                 {
+                                 }
+                         }
+                     });
+        ADD_FAILURE() << forms[0].name << " leave the C library first at input 0x" << std::hex
+                      << firstDifference.load();
+    }
+    for (size_t f = 1; f < forms.size(); ++f)
         EXPECT_EQ (mismatches[f].count.load(), 0u)
-            << forms[f].name << ": first differing input 0x" << std::hex << mismatches[f].first.load();
-    std::printf ("%s: every %llu-th float through %zu forms against %s in %.1f s\n", function.name,
-                 static_cast<unsigned long long> (stride), forms.size(),
-                 library ? "glibc 2.36 with FMA" : "the scalar kernels", seconds);
+            << forms[f].name << ": first input where it differs from " << forms[0].name << ": 0x" << std::hex
+            << mismatches[f].first.load();
+    std::printf ("%s: every %llu-th float through %zu forms against the committed digest in %.1f s\n",
+                 function.name, static_cast<unsigned long long> (stride), forms.size(), seconds);
 }
 
 INSTANTIATE_TEST_SUITE_P (VectorMath, EveryFloat, testing::ValuesIn (unaryCases),
                           [] (const auto& instance) { return std::string (instance.param.name); });
 
-// Pairs (base, exponent) for powf in blocks the cores take in turn: the engine's compressor and
-// expander (fixed exponents over every float their bases take, also through the entry point with
-// one exponent for the whole array, as the engine calls it) and the rate's power of 80, then
-// random pairs over all bit patterns and over ordinary magnitudes, then every pair of edge values.
-struct PowBlock
+// The powf pairs (FloatSweep.h) through every form: the scalar kernels' outputs must give the
+// committed digest of the library's, every path's the scalar kernels' bits.
+TEST (VectorMathPow, EveryFormGivesTheCommittedDigestOnPairs)
 {
-    std::vector<float> bases, exponents;
-    bool oneExponent = false; // every pair has exponents[0]
-
-    void add (float x, float y)
-    {
-        bases.push_back (x);
-        exponents.push_back (y);
-    }
-};
-
-using PowBlockMaker = std::function<void (PowBlock&)>;
-
-constexpr uint32_t powBlockSize = 1 << 16;
-
-std::vector<PowBlockMaker> powBlocks()
-{
-    const auto stride = static_cast<uint32_t> (inputStride());
-    std::vector<PowBlockMaker> blocks;
-
-    // The floats from low to high at a stride, each made into a pair; oneExponent where the
-    // pairs share one.
-    const auto everyFloatIn = [&] (float low, float high, uint32_t rangeStride, bool oneExponent, auto pair)
-    {
-        const uint64_t last = bitsOf (high);
-        for (uint64_t first = bitsOf (low); first <= last; first += uint64_t{powBlockSize} * rangeStride)
-            blocks.push_back (
-                [=] (PowBlock& p)
-                {
-                    p.oneExponent = oneExponent;
-                    for (uint64_t b = first; b <= last && p.bases.size() < powBlockSize; b += rangeStride)
-                        pair (p, fromBits (static_cast<uint32_t> (b)));
-                });
-    };
-    // compressor: floor plus the input envelope; expander: floor plus a voice's envelope
-    everyFloatIn (0.003f, 4.0f, stride, true, [] (PowBlock& p, float x) { p.add (x, -0.25f); });
-    everyFloatIn (0.0015f, 4.0f, stride, true, [] (PowBlock& p, float x) { p.add (x, 0.33333334f); });
-    // rate: 80 to the power of Current
-    everyFloatIn (0.0f, 1.0f, 64 * stride, false, [] (PowBlock& p, float y) { p.add (80.0f, y); });
-
-    const uint32_t randomBlocks = 40'000'000 / stride / powBlockSize + 1;
-    for (uint32_t seed = 0; seed < randomBlocks; ++seed)
-        blocks.push_back (
-            [seed] (PowBlock& p)
-            {
-                std::mt19937 random (11 + seed);
-                std::uniform_int_distribution<uint32_t> anyBits;
-                std::uniform_real_distribution<float> magnitude (-30.0f, 30.0f), power (-12.0f, 12.0f);
-                for (uint32_t i = 0; i < powBlockSize / 2; ++i)
-                {
-                    p.add (fromBits (anyBits (random)), fromBits (anyBits (random)));
-                    p.add (std::exp2 (magnitude (random)), power (random));
-                }
-            });
-
-    blocks.push_back (
-        [] (PowBlock& p)
-        {
-            const float inf = std::numeric_limits<float>::infinity();
-            const float edges[] = {0.0f,
-                                   -0.0f,
-                                   1.0f,
-                                   -1.0f,
-                                   2.0f,
-                                   -2.0f,
-                                   0.5f,
-                                   -0.5f,
-                                   3.0f,
-                                   -3.0f,
-                                   0.25f,
-                                   1e-40f,
-                                   -1e-40f,
-                                   std::numeric_limits<float>::denorm_min(),
-                                   std::numeric_limits<float>::min(),
-                                   std::numeric_limits<float>::max(),
-                                   -std::numeric_limits<float>::max(),
-                                   inf,
-                                   -inf,
-                                   std::numeric_limits<float>::quiet_NaN(),
-                                   16777216.0f,
-                                   16777217.0f,
-                                   0.33333334f,
-                                   -0.25f,
-                                   126.0f,
-                                   150.0f,
-                                   -149.0f,
-                                   80.0f,
-                                   0.9999999f,
-                                   1.0000001f};
-            for (const float x : edges)
-                for (const float y : edges)
-                    p.add (x, y);
-            for (int e = -160; e <= 160; ++e) // integral exponents of negative and positive bases
-                for (const float x : {-1.5f, 1.5f, -0.7f, 0.7f, -1e-39f})
-                    p.add (x, static_cast<float> (e));
-        });
-    return blocks;
-}
-
-TEST (VectorMathPow, EveryFormGivesTheReferenceBitsOnPairs)
-{
-    const bool library = libraryIsTheReference();
     const auto paths = runnablePaths();
-    const auto blocks = powBlocks();
+    const uint64_t stride = inputStride();
+    const auto blocks = floatsweep::powBlocks (stride);
+    std::vector<uint64_t> blockDigests (blocks.size());
     std::atomic<uint64_t> pairs{0};
     std::mutex failuresLock;
     std::vector<std::string> failures;
@@ -344,20 +264,17 @@ TEST (VectorMathPow, EveryFormGivesTheReferenceBitsOnPairs)
             failures.push_back (form + ": powf(" + std::to_string (x) + ", " + std::to_string (y) + ")");
     };
 
+    const auto started = std::chrono::steady_clock::now();
     onEveryCore (blocks.size(),
                  [&] (uint64_t job)
                  {
-                     PowBlock p;
+                     floatsweep::PowBlock p;
                      blocks[job](p);
                      const int n = static_cast<int> (p.bases.size());
                      std::vector<float> expected (p.bases.size()), out (p.bases.size());
                      for (size_t i = 0; i < p.bases.size(); ++i)
-                     {
-                         const float reference = scalar::pow (p.bases[i], p.exponents[i]);
-                         expected[i] = library ? std::pow (p.bases[i], p.exponents[i]) : reference;
-                         if (bitsOf (reference) != bitsOf (expected[i]))
-                             fail ("scalar kernels", p.bases[i], p.exponents[i]);
-                     }
+                         expected[i] = scalar::pow (p.bases[i], p.exponents[i]);
+                     blockDigests[job] = floatsweep::digestOf (expected.data(), expected.size());
                      for (const auto& maths : paths)
                      {
                          const auto name = pathName (maths.path());
@@ -372,19 +289,22 @@ TEST (VectorMathPow, EveryFormGivesTheReferenceBitsOnPairs)
                                  if (bitsOf (out[i]) != bitsOf (expected[i]))
                                      fail (name + " one exponent", p.bases[i], p.exponents[i]);
                          }
-                         if (maths.path() == Path::avx2)
+                         if (maths.path() == Path::avx2 || maths.path() == Path::neon)
                              for (size_t i = 0; i < p.bases.size(); ++i)
                                  if (bitsOf (maths.pow (p.bases[i], p.exponents[i])) != bitsOf (expected[i]))
-                                     fail ("avx2 one value", p.bases[i], p.exponents[i]);
+                                     fail (name + " one value", p.bases[i], p.exponents[i]);
                      }
                      pairs += p.bases.size();
                  });
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
 
+    EXPECT_EQ (floatsweep::digestOfBlocks (blockDigests), committedDigest ("pow", stride))
+        << "the scalar kernels over the pairs of every " << stride << "-th float: not the committed digest";
     for (const auto& failure : failures)
-        ADD_FAILURE() << failure;
+        ADD_FAILURE() << failure << " differs from the scalar kernels";
     EXPECT_TRUE (failures.empty()) << "of " << pairs.load() << " pairs";
-    std::printf ("powf: %llu pairs against %s\n", static_cast<unsigned long long> (pairs.load()),
-                 library ? "glibc 2.36 with FMA" : "the scalar kernels");
+    std::printf ("powf: %llu pairs against the committed digest in %.1f s\n",
+                 static_cast<unsigned long long> (pairs.load()), seconds);
 }
 
 // The emulated multiply-add, scalar and two lanes at a time, against the correctly rounded one of
@@ -404,9 +324,11 @@ TEST (EmulatedFma, RoundsOnceLikeTheFusedInstruction)
         ++cases;
         const double fused = std::fma (a, b, c);
         const double scalarResult = halvane::vecmath::EmulatedFma::mulAdd (a, b, c);
-        double lanes[2];
+        double lanes[2] = {fused, std::fma (c, a, b)};
+#if defined(__x86_64__) || defined(_M_X64)
         _mm_storeu_pd (lanes, halvane::vecmath::EmulatedFmaSse2::mulAdd (_mm_set_pd (c, a), _mm_set_pd (a, b),
                                                                          _mm_set_pd (b, c)));
+#endif
         const bool ok = bitsOf (scalarResult) == bitsOf (fused) && bitsOf (lanes[0]) == bitsOf (fused) &&
                         bitsOf (lanes[1]) == bitsOf (std::fma (c, a, b));
         if (!ok && ++failures <= 5)
@@ -447,6 +369,9 @@ TEST (VectorMathGuard, ChoosesTheWidestPathTheProcessorRuns)
 #if defined(__x86_64__) || defined(_M_X64)
     EXPECT_EQ (chosen.path(), VectorMath::processorRuns (Path::avx2) ? Path::avx2 : Path::sse2);
     EXPECT_EQ (VectorMath::withPath (Path::sse2).path(), Path::sse2);
+#elif defined(HALVANE_VECMATH_NEON)
+    EXPECT_EQ (chosen.path(), Path::neon);
+    EXPECT_EQ (VectorMath::withPath (Path::avx2).path(), Path::neon);
 #else
     EXPECT_EQ (chosen.path(), Path::scalar);
 #endif
