@@ -1,17 +1,10 @@
 #include "PresetSource.h"
 
 #include "VstPresetFile.h"
-
-#include <cstring>
+#include "processor/WrapperStateTrailer.h"
 
 namespace
 {
-// The wrapper ends what it adds behind the processor's block with this marker, preceded by the
-// size of its own data; the same size, as zero, also stands in front of that data.
-constexpr char wrapperMarker[] = "JUCEPrivateData";
-constexpr size_t wrapperMarkerLength = sizeof (wrapperMarker) - 1;
-constexpr size_t wrapperSizeField = 8;
-
 juce::Array<juce::File> presetFolders()
 {
     return {PresetSource::installedFolder(), juce::File (HALVANE_BUILT_PRESET_FOLDER)};
@@ -43,29 +36,6 @@ bool looksLikeFile (const juce::String& nameOrPath)
            nameOrPath.containsChar (juce::File::getSeparatorChar());
 }
 
-/** The processor's block: the component state without the wrapper's trailer, if it has one. */
-juce::Result takeOffWrapperTrailer (const std::vector<char>& state, juce::MemoryBlock& block)
-{
-    auto size = state.size();
-
-    if (size >= wrapperMarkerLength + wrapperSizeField &&
-        std::memcmp (state.data() + size - wrapperMarkerLength, wrapperMarker, wrapperMarkerLength) == 0)
-    {
-        juce::uint64 privateSize = 0;
-        std::memcpy (&privateSize, state.data() + size - wrapperMarkerLength - wrapperSizeField,
-                     wrapperSizeField);
-        privateSize = juce::ByteOrder::swapIfBigEndian (privateSize);
-        const auto trailer = wrapperMarkerLength + 2 * wrapperSizeField;
-
-        if (size < trailer || privateSize > size - trailer)
-            return juce::Result::fail ("its component state is damaged");
-
-        size -= static_cast<size_t> (privateSize) + trailer;
-    }
-
-    block.replaceAll (state.data(), size);
-    return juce::Result::ok();
-}
 } // namespace
 
 juce::File PresetSource::installedFolder()
@@ -150,8 +120,11 @@ juce::Result PresetSource::readStateBlock (const juce::File& file, juce::MemoryB
         return juce::Result::fail ("it was made for another plug-in (class " +
                                    juce::String (preset->classId) + ")");
 
-    if (auto result = takeOffWrapperTrailer (preset->componentState, block); result.failed())
-        return result;
+    const auto blockLength =
+        WrapperStateTrailer::blockLength (preset->componentState.data(), preset->componentState.size());
+    if (!blockLength.has_value())
+        return juce::Result::fail ("its component state is damaged");
+    block.replaceAll (preset->componentState.data(), *blockLength);
 
     const auto xml =
         juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
