@@ -72,7 +72,7 @@ bool ClapParameters::plainValue (clap_id id, double& value) const noexcept
     if (index < 0)
         return false;
 
-    value = entries[(size_t) index].audioValue->load (std::memory_order_relaxed);
+    value = entries[(size_t)index].audioValue->load (std::memory_order_relaxed);
     return true;
 }
 
@@ -82,7 +82,7 @@ bool ClapParameters::valueToText (clap_id id, double value, char* text, std::uin
     if (index < 0 || text == nullptr || capacity == 0 || std::isnan (value))
         return false;
 
-    const auto& entry = entries[(size_t) index];
+    const auto& entry = entries[(size_t)index];
     const auto plain = juce::jlimit (entry.minimum, entry.maximum, static_cast<float> (value));
     // What the VST3 shows: the parameter's text for the normalised value.
     const auto shown = entry.parameter->getText (entry.parameter->convertTo0to1 (plain), 128);
@@ -96,7 +96,7 @@ bool ClapParameters::textToValue (clap_id id, const char* text, double& value) c
     if (index < 0 || text == nullptr)
         return false;
 
-    const auto& entry = entries[(size_t) index];
+    const auto& entry = entries[(size_t)index];
     const auto normalised = entry.parameter->getValueForText (juce::String::fromUTF8 (text));
     if (std::isnan (normalised))
         return false;
@@ -111,7 +111,7 @@ bool ClapParameters::setFromHost (clap_id id, double plain) noexcept
     if (index < 0 || std::isnan (plain))
         return false;
 
-    auto& entry = entries[(size_t) index];
+    auto& entry = entries[(size_t)index];
     const auto clamped = juce::jlimit (entry.minimum, entry.maximum, static_cast<float> (plain));
     // The same steps as the framework's listener takes from a host's normalised value to the
     // value the audio path reads, so a change sounds as it does through the VST3 or the renderer.

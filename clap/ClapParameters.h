@@ -41,8 +41,11 @@ public:
     /** The index of the parameter with that id, or -1. */
     int indexOf (clap_id id) const noexcept;
 
-    juce::RangedAudioParameter& parameterAt (int index) const noexcept { return *entries[(size_t) index].parameter; }
-    clap_id idAt (int index) const noexcept { return entries[(size_t) index].id; }
+    juce::RangedAudioParameter& parameterAt (int index) const noexcept
+    {
+        return *entries[(size_t)index].parameter;
+    }
+    clap_id idAt (int index) const noexcept { return entries[(size_t)index].id; }
 
 private:
     struct Entry

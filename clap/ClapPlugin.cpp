@@ -21,16 +21,9 @@ constexpr std::size_t stateChunkBytes = 4096;
 const char* const features[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_CHORUS,
                                 CLAP_PLUGIN_FEATURE_STEREO, CLAP_PLUGIN_FEATURE_MONO, nullptr};
 
-const clap_plugin_descriptor halvaneDescriptor{CLAP_VERSION_INIT,
-                                               "com.corvessa.halvane",
-                                               "Halvane",
-                                               "Corvessa",
-                                               "",
-                                               "",
-                                               "",
-                                               "0.3.0",
-                                               "Electromagnetic chorus",
-                                               features};
+const clap_plugin_descriptor halvaneDescriptor{
+    CLAP_VERSION_INIT, "com.corvessa.halvane",   "Halvane", "Corvessa", "", "", "",
+    "0.3.0",           "Electromagnetic chorus", features};
 
 int channelsOf (clap_id layoutId)
 {
@@ -47,7 +40,8 @@ struct ClapPlugin::Extensions
 {
     static std::uint32_t portCount (const clap_plugin*, bool) noexcept { return 1; }
 
-    static bool portInfo (const clap_plugin* plugin, std::uint32_t index, bool isInput, clap_audio_port_info* info)
+    static bool portInfo (const clap_plugin* plugin, std::uint32_t index, bool isInput,
+                          clap_audio_port_info* info)
     {
         if (index != 0 || info == nullptr)
             return false;
@@ -84,7 +78,10 @@ struct ClapPlugin::Extensions
         return true;
     }
 
-    static bool selectLayout (const clap_plugin* plugin, clap_id id) { return from (plugin).selectLayout (id); }
+    static bool selectLayout (const clap_plugin* plugin, clap_id id)
+    {
+        return from (plugin).selectLayout (id);
+    }
 
     static std::uint32_t parameterCount (const clap_plugin* plugin) noexcept
     {
@@ -101,7 +98,8 @@ struct ClapPlugin::Extensions
         return value != nullptr && from (plugin).parameters->plainValue (id, *value);
     }
 
-    static bool valueToText (const clap_plugin* plugin, clap_id id, double value, char* text, std::uint32_t size)
+    static bool valueToText (const clap_plugin* plugin, clap_id id, double value, char* text,
+                             std::uint32_t size)
     {
         return from (plugin).parameters->valueToText (id, value, text, size);
     }
@@ -191,7 +189,8 @@ void ClapPlugin::fillPlugin (clap_plugin& plugin, ClapPlugin* self) noexcept
 
 bool ClapPlugin::init()
 {
-    threadCheck = static_cast<const clap_host_thread_check*> (host->get_extension (host, CLAP_EXT_THREAD_CHECK));
+    threadCheck =
+        static_cast<const clap_host_thread_check*> (host->get_extension (host, CLAP_EXT_THREAD_CHECK));
     hostParams = static_cast<const clap_host_params*> (host->get_extension (host, CLAP_EXT_PARAMS));
     hostState = static_cast<const clap_host_state*> (host->get_extension (host, CLAP_EXT_STATE));
     if (!isMainThread())
@@ -322,9 +321,10 @@ clap_process_status ClapPlugin::process (const clap_process& process) noexcept
 
     const auto frames = process.frames_count;
     const auto& output = process.audio_outputs[0];
-    const bool hasInput = process.audio_inputs_count >= 1 && process.audio_inputs != nullptr &&
-                          process.audio_inputs[0].data32 != nullptr &&
-                          process.audio_inputs[0].channel_count >= static_cast<std::uint32_t> (layoutChannels);
+    const bool hasInput =
+        process.audio_inputs_count >= 1 && process.audio_inputs != nullptr &&
+        process.audio_inputs[0].data32 != nullptr &&
+        process.audio_inputs[0].channel_count >= static_cast<std::uint32_t> (layoutChannels);
 
     for (int channel = 0; channel < layoutChannels; ++channel)
     {
@@ -363,7 +363,8 @@ void ClapPlugin::processRange (const clap_process& process, std::uint32_t start,
     for (int channel = 0; channel < layoutChannels; ++channel)
         channels[channel] = process.audio_outputs[0].data32[channel];
 
-    block.setDataToReferTo (channels, layoutChannels, static_cast<int> (start), static_cast<int> (end - start));
+    block.setDataToReferTo (channels, layoutChannels, static_cast<int> (start),
+                            static_cast<int> (end - start));
     processor->processBlock (block, noMidi);
 }
 

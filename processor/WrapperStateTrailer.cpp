@@ -11,7 +11,8 @@ constexpr std::size_t wrapperMarkerLength = sizeof (wrapperMarker) - 1;
 constexpr std::size_t wrapperSizeFieldBytes = 8;
 } // namespace
 
-std::optional<std::size_t> WrapperStateTrailer::blockLength (const void* state, std::size_t stateSize) noexcept
+std::optional<std::size_t> WrapperStateTrailer::blockLength (const void* state,
+                                                             std::size_t stateSize) noexcept
 {
     const auto* bytes = static_cast<const char*> (state);
 
