@@ -108,3 +108,35 @@ TEST_F (KnownGoodPlugin, ReverberatesAnImpulseAndStaysSilentOnSilence)
         EXPECT_EQ (reverb[channel], reverbAgain[channel]) << "a fresh instance plays the same";
     }
 }
+
+TEST_F (KnownGoodPlugin, FollowsAParameterEventInTheBlock)
+{
+    ClapInstance probe (*module, host);
+    const auto* params = probe.extension<clap_plugin_params> (CLAP_EXT_PARAMS);
+    clap_id level = CLAP_INVALID_ID;
+    for (std::uint32_t index = 0; index < params->count (&probe.plugin()); ++index)
+    {
+        clap_param_info info{};
+        params->get_info (&probe.plugin(), index, &info);
+        if (std::string (info.name) == "Master level")
+            level = info.id;
+    }
+    ASSERT_NE (level, CLAP_INVALID_ID) << "ZamVerb names its output level \"Master level\" (dB)";
+
+    const auto length = static_cast<size_t> (rate) * seconds;
+    ClapInstance::Channels impulse (2, std::vector<float> (length));
+    impulse[0][0] = impulse[1][0] = 0.5f;
+    ClapInstance plain (*module, host);
+    const auto loud = plain.render (impulse, rate, block);
+    ClapInstance turnedDown (*module, host);
+    const auto quiet = turnedDown.render (impulse, rate, block, {{0, level, -30.0}});
+
+    EXPECT_EQ (turnedDown.value (level), -30.0);
+    for (size_t channel = 0; channel < 2; ++channel)
+    {
+        // 30 dB down is a thousandth of the energy.
+        const auto ratio = energy (quiet[channel], 2400, length) / energy (loud[channel], 2400, length);
+        EXPECT_LT (ratio, 0.01) << "channel " << channel;
+        EXPECT_GT (ratio, 0.0001) << "channel " << channel;
+    }
+}
