@@ -48,7 +48,8 @@ std::string lastError()
 }
 } // namespace
 
-ClapModule::ClapModule (const std::string& path) : modulePath (path)
+ClapModule::ClapModule (const std::string& path, bool keepLoaded)
+    : modulePath (path), keepLibrary (keepLoaded)
 {
     library = openLibrary (path);
     if (library == nullptr)
@@ -79,5 +80,6 @@ ClapModule::ClapModule (const std::string& path) : modulePath (path)
 ClapModule::~ClapModule()
 {
     pluginEntry->deinit();
-    closeLibrary (library);
+    if (!keepLibrary)
+        closeLibrary (library);
 }

@@ -10,7 +10,9 @@
 class ClapModule
 {
 public:
-    explicit ClapModule (const std::string& path);
+    /** When the library is kept (keepLoaded), it stays in memory after deinit, as some hosts keep
+        modules: what it allocated then remains traceable to it. */
+    explicit ClapModule (const std::string& path, bool keepLoaded = false);
     ~ClapModule();
 
     ClapModule (const ClapModule&) = delete;
@@ -23,6 +25,7 @@ public:
 private:
     std::string modulePath;
     void* library = nullptr;
+    bool keepLibrary = false;
     const clap_plugin_entry* pluginEntry = nullptr;
     const clap_plugin_factory* pluginFactory = nullptr;
 };

@@ -22,7 +22,7 @@ constexpr clap_param_info_flags knob = CLAP_PARAM_IS_AUTOMATABLE;
 constexpr clap_param_info_flags toggle = CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_STEPPED;
 constexpr clap_param_info_flags choice = toggle | CLAP_PARAM_IS_ENUM;
 
-const ExpectedParameter expected[] = {
+const ExpectedParameter expectedParameters[] = {
     {HalvaneClapIds::field, "field", "Field", 0, 1, 0.5, knob},
     {HalvaneClapIds::current, "current", "Current", 0, 1, 0.5, knob},
     {HalvaneClapIds::flux, "flux", "Flux", 0, 1, 0.5, knob},
@@ -38,11 +38,11 @@ TEST_F (HalvaneClap, ParametersAreThePedalsSevenInPlainUnitsWithFixedIds)
     auto instance = makeInstance();
     const auto& plugin = instance->plugin();
     const auto* params = instance->extension<clap_plugin_params> (CLAP_EXT_PARAMS);
-    ASSERT_EQ (params->count (&plugin), std::size (expected)) << "seven parameters, no bypass";
+    ASSERT_EQ (params->count (&plugin), std::size (expectedParameters)) << "seven parameters, no bypass";
 
-    for (std::uint32_t index = 0; index < std::size (expected); ++index)
+    for (std::uint32_t index = 0; index < std::size (expectedParameters); ++index)
     {
-        const auto& want = expected[index];
+        const auto& want = expectedParameters[index];
         clap_param_info info{};
         ASSERT_TRUE (params->get_info (&plugin, index, &info));
         EXPECT_EQ (info.id, want.id) << want.name;
@@ -55,7 +55,8 @@ TEST_F (HalvaneClap, ParametersAreThePedalsSevenInPlainUnitsWithFixedIds)
         EXPECT_EQ (instance->value (info.id), want.defaultValue) << want.name;
     }
     clap_param_info info{};
-    EXPECT_FALSE (params->get_info (&plugin, static_cast<std::uint32_t> (std::size (expected)), &info));
+    EXPECT_FALSE (
+        params->get_info (&plugin, static_cast<std::uint32_t> (std::size (expectedParameters)), &info));
     double value = 0.0;
     EXPECT_FALSE (params->get_value (&plugin, 4711, &value));
 }
@@ -68,7 +69,7 @@ TEST_F (HalvaneClap, ValueTextsAreTheVst3sAndParseBackToTheSameValue)
     const auto& plugin = instance->plugin();
     const auto* params = instance->extension<clap_plugin_params> (CLAP_EXT_PARAMS);
 
-    for (const auto& want : expected)
+    for (const auto& want : expectedParameters)
     {
         auto* parameter = reference.apvts.getParameter (want.textId);
         const int steps = want.flags & CLAP_PARAM_IS_STEPPED ? static_cast<int> (want.maximum) : 20;

@@ -35,7 +35,7 @@ protected:
     {
         ASSERT_TRUE (std::ifstream (zamVerbPath).good())
             << zamVerbPath << " is missing: tools/setup.sh installs Debian's zam-plugins";
-        module = std::make_unique<ClapModule> (zamVerbPath);
+        module = std::make_unique<ClapModule> (zamVerbPath, true);
     }
 
     ClapHost host;
