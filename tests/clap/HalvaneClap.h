@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef HALVANE_CLAP_NATIVE_PATHS
+#include "NativePath.h"
+#endif
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -17,7 +21,12 @@ inline std::string halvaneClapModule()
     if (const char* installed = std::getenv ("HALVANE_CLAP_MODULE");
         installed != nullptr && *installed != '\0')
         return installed;
+#ifdef HALVANE_CLAP_NATIVE_PATHS
+    // The build machine's path as Wine's Windows sees it.
+    return nativePath (HALVANE_CLAP_MODULE_FILE);
+#else
     return HALVANE_CLAP_MODULE_FILE;
+#endif
 }
 
 /** The pedal's parameter ids as CLAP hosts store them in their projects: they never change. */
