@@ -135,6 +135,104 @@ struct ClapPlugin::Extensions
     static bool hasHardRealtimeRequirement (const clap_plugin*) noexcept { return false; }
     static bool setRenderMode (const clap_plugin*, clap_plugin_render_mode) noexcept { return true; }
 
+    static bool isApiSupported (const clap_plugin*, const char* api, bool isFloating) noexcept
+    {
+        return ClapEditorWindow::supports (api, isFloating);
+    }
+
+    static bool preferredApi (const clap_plugin*, const char** api, bool* isFloating) noexcept
+    {
+        if (api == nullptr || isFloating == nullptr || *ClapEditorWindow::preferredApi() == '\0')
+            return false;
+        *api = ClapEditorWindow::preferredApi();
+        *isFloating = false;
+        return true;
+    }
+
+    static bool createWindow (const clap_plugin* plugin, const char* api, bool isFloating)
+    {
+        return from (plugin).createWindow (api, isFloating);
+    }
+
+    static void destroyWindow (const clap_plugin* plugin)
+    {
+        if (from (plugin).isMainThread())
+            from (plugin).window.reset();
+    }
+
+    // The window follows the system's scale by itself.
+    static bool setScale (const clap_plugin*, double) noexcept { return false; }
+
+    static bool windowSize (const clap_plugin* plugin, std::uint32_t* width, std::uint32_t* height)
+    {
+        auto* window = from (plugin).windowOnMainThread();
+        return window != nullptr && width != nullptr && height != nullptr &&
+               window->getSize (*width, *height);
+    }
+
+    static bool canResize (const clap_plugin*) noexcept { return true; }
+
+    static bool resizeHints (const clap_plugin* plugin, clap_gui_resize_hints* hints)
+    {
+        auto* window = from (plugin).windowOnMainThread();
+        if (window == nullptr || hints == nullptr)
+            return false;
+        window->resizeHints (*hints);
+        return true;
+    }
+
+    static bool adjustSize (const clap_plugin* plugin, std::uint32_t* width, std::uint32_t* height)
+    {
+        auto* window = from (plugin).windowOnMainThread();
+        return window != nullptr && width != nullptr && height != nullptr &&
+               window->adjustSize (*width, *height);
+    }
+
+    static bool setSize (const clap_plugin* plugin, std::uint32_t width, std::uint32_t height)
+    {
+        auto* window = from (plugin).windowOnMainThread();
+        return window != nullptr && window->setSize (width, height);
+    }
+
+    static bool setParent (const clap_plugin* plugin, const clap_window* parent)
+    {
+        auto* window = from (plugin).windowOnMainThread();
+        return window != nullptr && parent != nullptr && window->setParent (*parent);
+    }
+
+    static bool setTransient (const clap_plugin*, const clap_window*) noexcept { return false; }
+    static void suggestTitle (const clap_plugin*, const char*) noexcept {}
+
+    static bool showWindow (const clap_plugin* plugin)
+    {
+        auto* window = from (plugin).windowOnMainThread();
+        return window != nullptr && window->show();
+    }
+
+    static bool hideWindow (const clap_plugin* plugin)
+    {
+        auto* window = from (plugin).windowOnMainThread();
+        return window != nullptr && window->hide();
+    }
+
+    static void onTimer (const clap_plugin* plugin, clap_id timer)
+    {
+        if (auto* window = from (plugin).windowOnMainThread())
+            window->onTimer (timer);
+    }
+
+    static void onFd (const clap_plugin* plugin, int fd, clap_posix_fd_flags_t)
+    {
+        if (auto* window = from (plugin).windowOnMainThread())
+            window->onFd (fd);
+    }
+
+    static constexpr clap_plugin_gui gui{isApiSupported, preferredApi, createWindow, destroyWindow,
+                                         setScale,       windowSize,   canResize,    resizeHints,
+                                         adjustSize,     setSize,      setParent,    setTransient,
+                                         suggestTitle,   showWindow,   hideWindow};
+    static constexpr clap_plugin_timer_support timerSupport{onTimer};
+    static constexpr clap_plugin_posix_fd_support fdSupport{onFd};
     static constexpr clap_plugin_audio_ports audioPorts{portCount, portInfo};
     static constexpr clap_plugin_audio_ports_config audioPortsConfig{layoutsCount, layoutInfo, selectLayout};
     static constexpr clap_plugin_params params{parameterCount, parameterInfo, parameterValue,
@@ -204,6 +302,19 @@ bool ClapPlugin::init()
     return applyLayout (layoutChannels);
 }
 
+bool ClapPlugin::createWindow (const char* api, bool isFloating)
+{
+    if (!isMainThread() || window != nullptr || !ClapEditorWindow::supports (api, isFloating))
+        return false;
+    window = std::make_unique<ClapEditorWindow> (*processor, *host);
+    return true;
+}
+
+ClapEditorWindow* ClapPlugin::windowOnMainThread() const noexcept
+{
+    return isMainThread() ? window.get() : nullptr;
+}
+
 bool ClapPlugin::isMainThread() const noexcept
 {
     return threadCheck == nullptr || threadCheck->is_main_thread (host);
@@ -227,6 +338,11 @@ const void* ClapPlugin::extension (const char* id) const noexcept
         {CLAP_EXT_LATENCY, &Extensions::latencyExtension},
         {CLAP_EXT_TAIL, &Extensions::tailExtension},
         {CLAP_EXT_RENDER, &Extensions::render},
+        {CLAP_EXT_GUI, &Extensions::gui},
+        {CLAP_EXT_TIMER_SUPPORT, &Extensions::timerSupport},
+#if JUCE_LINUX
+        {CLAP_EXT_POSIX_FD_SUPPORT, &Extensions::fdSupport},
+#endif
     };
     for (const auto& [name, extension] : known)
         if (std::strcmp (name, id) == 0)

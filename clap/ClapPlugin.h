@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clap/ClapEditorWindow.h"
 #include "clap/ClapParameters.h"
 #include "processor/PedalPluginProcessor.h"
 
@@ -45,6 +46,10 @@ private:
     bool selectLayout (clap_id configId);
     bool applyLayout (int channels);
 
+    // The window, on the main thread only.
+    bool createWindow (const char* api, bool isFloating);
+    ClapEditorWindow* windowOnMainThread() const noexcept;
+
     bool saveState (const clap_ostream& stream);
     bool loadState (const clap_istream& stream);
 
@@ -62,7 +67,8 @@ private:
     juce::ScopedJuceInitialiser_GUI framework;
     std::unique_ptr<PedalPluginProcessor> processor;
     std::unique_ptr<ClapParameters> parameters;
-    juce::AudioBuffer<float> block; // refers to the host's channels, never owns any
+    std::unique_ptr<ClapEditorWindow> window; // goes before the processor it shows
+    juce::AudioBuffer<float> block;           // refers to the host's channels, never owns any
     juce::MidiBuffer noMidi;
     int layoutChannels = 2;
     bool active = false;

@@ -30,9 +30,15 @@ TEST_F (HalvaneClap, FactoryHoldsTheOnePedalWithItsIdentity)
 TEST_F (HalvaneClap, OffersTheExtensionsItImplementsAndNoOthers)
 {
     auto instance = makeInstance();
-    for (const char* id : {CLAP_EXT_AUDIO_PORTS, CLAP_EXT_AUDIO_PORTS_CONFIG, CLAP_EXT_PARAMS, CLAP_EXT_STATE,
-                           CLAP_EXT_LATENCY, CLAP_EXT_TAIL, CLAP_EXT_RENDER})
+    for (const char* id :
+         {CLAP_EXT_AUDIO_PORTS, CLAP_EXT_AUDIO_PORTS_CONFIG, CLAP_EXT_PARAMS, CLAP_EXT_STATE,
+          CLAP_EXT_LATENCY, CLAP_EXT_TAIL, CLAP_EXT_RENDER, CLAP_EXT_GUI, CLAP_EXT_TIMER_SUPPORT})
         EXPECT_NE (instance->extension<void> (id), nullptr) << id;
+#if defined(_WIN32)
+    EXPECT_EQ (instance->extension<void> (CLAP_EXT_POSIX_FD_SUPPORT), nullptr) << "no descriptors on Windows";
+#else
+    EXPECT_NE (instance->extension<void> (CLAP_EXT_POSIX_FD_SUPPORT), nullptr);
+#endif
     for (const char* id : {CLAP_EXT_NOTE_PORTS, CLAP_EXT_VOICE_INFO, "clap.no-such-extension"})
         EXPECT_EQ (instance->extension<void> (id), nullptr) << id;
 

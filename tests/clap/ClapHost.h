@@ -3,6 +3,8 @@
 #include <clap/clap.h>
 
 #include <atomic>
+#include <chrono>
+#include <map>
 #include <thread>
 
 /** The host side a plug-in talks to: thread-check (the thread that made the host is the main
@@ -34,10 +36,23 @@ public:
     bool isMainThread() const noexcept;
     static bool isAudioThread() noexcept;
 
+    /** The window's side: what the plug-in registered through posix-fd-support and timer-support,
+        and the sizes it asked for through gui. */
+    std::map<int, clap_posix_fd_flags_t> fds;
+    std::map<clap_id, std::uint32_t> timers;
+    std::uint32_t requestedWidth = 0, requestedHeight = 0;
+
+    /** The host's main loop for a while: every registered descriptor that is ready goes to the
+        plug-in's on_fd, every timer that is due to its on_timer. */
+    void runMainLoop (const clap_plugin& plugin, std::chrono::milliseconds duration);
+
+    clap_id& nextTimerId() noexcept { return nextTimer; }
+
 private:
     static ClapHost& from (const clap_host* host) noexcept;
     static const void* extension (const clap_host* host, const char* id) noexcept;
 
     clap_host host{};
     std::thread::id mainThread;
+    clap_id nextTimer = 1;
 };
