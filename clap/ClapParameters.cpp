@@ -24,6 +24,102 @@ ClapParameters::ClapParameters (PedalPluginProcessor& processorToPresent) : proc
         const auto& range = parameter->getNormalisableRange();
         entries.push_back ({idFor (spec.id), parameter, audioValues[index], range.start, range.end,
                             !spec.choices.isEmpty(), spec.choices.isEmpty() && spec.isToggle});
+        parameter->addListener (this);
+    }
+}
+
+ClapParameters::~ClapParameters()
+{
+    for (auto& entry : entries)
+        entry.parameter->removeListener (this);
+}
+
+void ClapParameters::reportTo (const clap_host& host, const clap_host_params* hostParams) noexcept
+{
+    reportingHost = &host;
+    reportingParams = hostParams;
+}
+
+ClapParameters::FromHost::FromHost (ClapParameters& parametersToQuiet) noexcept
+    : parameters (parametersToQuiet), previous (parametersToQuiet.hostIsChanging)
+{
+    parameters.hostIsChanging = true;
+}
+
+ClapParameters::FromHost::~FromHost()
+{
+    parameters.hostIsChanging = previous;
+}
+
+void ClapParameters::parameterValueChanged (int parameterIndex, float newValue)
+{
+    for (const auto& entry : entries)
+        if (entry.parameter->getParameterIndex() == parameterIndex)
+            queueWindowChange (parameterIndex, CLAP_EVENT_PARAM_VALUE,
+                               entry.parameter->convertFrom0to1 (newValue));
+}
+
+void ClapParameters::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
+{
+    queueWindowChange (parameterIndex,
+                       gestureIsStarting ? CLAP_EVENT_PARAM_GESTURE_BEGIN : CLAP_EVENT_PARAM_GESTURE_END,
+                       0.0);
+}
+
+void ClapParameters::queueWindowChange (int parameterIndex, std::uint16_t eventType, double plainValue)
+{
+    // Only the window's changes, which it makes on the main thread, go back to the host.
+    if (hostIsChanging || !juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    for (const auto& entry : entries)
+    {
+        if (entry.parameter->getParameterIndex() != parameterIndex)
+            continue;
+
+        const auto scope = windowQueue.write (1);
+        if (scope.blockSize1 + scope.blockSize2 == 1)
+            windowChanges[(size_t)(scope.blockSize1 == 1 ? scope.startIndex1 : scope.startIndex2)] = {
+                entry.id, eventType, plainValue};
+        if (reportingParams != nullptr && reportingHost != nullptr)
+            reportingParams->request_flush (reportingHost);
+        return;
+    }
+}
+
+void ClapParameters::writeWindowChanges (const clap_output_events* out) noexcept
+{
+    if (out == nullptr || out->try_push == nullptr)
+        return;
+
+    while (windowQueue.getNumReady() > 0)
+    {
+        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+        windowQueue.prepareToRead (1, start1, size1, start2, size2);
+        const auto& change = windowChanges[(size_t)(size1 == 1 ? start1 : start2)];
+        bool pushed = false;
+        if (change.eventType == CLAP_EVENT_PARAM_VALUE)
+        {
+            clap_event_param_value event{};
+            event.header = {sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+            event.param_id = change.id;
+            event.note_id = -1;
+            event.port_index = -1;
+            event.channel = -1;
+            event.key = -1;
+            event.value = change.plainValue;
+            pushed = out->try_push (out, &event.header);
+        }
+        else
+        {
+            clap_event_param_gesture event{};
+            event.header = {sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, change.eventType, 0};
+            event.param_id = change.id;
+            pushed = out->try_push (out, &event.header);
+        }
+        if (!pushed)
+            return; // the host's list is full: the rest waits for the next block
+        windowQueue.finishedRead (1);
     }
 }
 
@@ -124,6 +220,7 @@ bool ClapParameters::setFromHost (clap_id id, double plain) noexcept
 
 void ClapParameters::publishChangesFromAudio()
 {
+    const FromHost quiet (*this);
     const auto changed = changedByAudio.exchange (0, std::memory_order_acq_rel);
     if (changed == 0)
         return;

@@ -4,6 +4,7 @@
 
 #include <clap/clap.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -16,10 +17,32 @@
     lock: it sets the parameter's own value and the value the audio path reads, and marks it
     changed. The main thread later brings the saved-state tree and the window's listeners up to
     date (publishChangesFromAudio). */
-class ClapParameters
+class ClapParameters final : private juce::AudioProcessorParameter::Listener
 {
 public:
     explicit ClapParameters (PedalPluginProcessor& processorToPresent);
+    ~ClapParameters() override;
+
+    /** Changes made on the main thread by the window (a knob turned, between its gesture's begin
+        and end) are queued for the host, which is asked to flush: this names the host. */
+    void reportTo (const clap_host& host, const clap_host_params* hostParams) noexcept;
+
+    /** Hands the queued window changes to the host as gesture and value events, allocating
+        nothing and taking no lock; from process or flush. */
+    void writeWindowChanges (const clap_output_events* out) noexcept;
+
+    /** While one lives, main-thread changes come from the host (a state it loads, the audio
+        thread's changes published) and are not reported back to it. */
+    class FromHost
+    {
+    public:
+        explicit FromHost (ClapParameters& parametersToQuiet) noexcept;
+        ~FromHost();
+
+    private:
+        ClapParameters& parameters;
+        bool previous;
+    };
 
     static clap_id idFor (const juce::String& parameterId) noexcept;
 
@@ -48,6 +71,19 @@ public:
     clap_id idAt (int index) const noexcept { return entries[(size_t)index].id; }
 
 private:
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+    void queueWindowChange (int parameterIndex, std::uint16_t eventType, double plainValue);
+
+    /** A change the window made, waiting for the host. */
+    struct WindowChange
+    {
+        clap_id id;
+        std::uint16_t eventType;
+        double plainValue;
+    };
+    static constexpr int windowQueueSize = 512;
+
     struct Entry
     {
         clap_id id;
@@ -62,4 +98,9 @@ private:
     PedalPluginProcessor& processor;
     std::vector<Entry> entries;
     std::atomic<std::uint64_t> changedByAudio{0};
+    juce::AbstractFifo windowQueue{windowQueueSize};
+    std::array<WindowChange, windowQueueSize> windowChanges{};
+    const clap_host* reportingHost = nullptr;
+    const clap_host_params* reportingParams = nullptr;
+    bool hostIsChanging = false; // main thread only
 };

@@ -109,9 +109,9 @@ struct ClapPlugin::Extensions
         return value != nullptr && from (plugin).parameters->textToValue (id, text, *value);
     }
 
-    static void flush (const clap_plugin* plugin, const clap_input_events* in, const clap_output_events*)
+    static void flush (const clap_plugin* plugin, const clap_input_events* in, const clap_output_events* out)
     {
-        from (plugin).flush (in);
+        from (plugin).flush (in, out);
     }
 
     static bool save (const clap_plugin* plugin, const clap_ostream* stream)
@@ -299,6 +299,7 @@ bool ClapPlugin::init()
         return false;
 
     parameters = std::make_unique<ClapParameters> (*processor);
+    parameters->reportTo (*host, hostParams);
     return applyLayout (layoutChannels);
 }
 
@@ -452,6 +453,8 @@ clap_process_status ClapPlugin::process (const clap_process& process) noexcept
             std::memmove (out, in, frames * sizeof (float));
     }
 
+    parameters->writeWindowChanges (process.out_events);
+
     const auto* events = process.in_events;
     const auto eventCount = events != nullptr && events->size != nullptr ? events->size (events) : 0u;
     std::uint32_t next = 0;
@@ -484,8 +487,9 @@ void ClapPlugin::processRange (const clap_process& process, std::uint32_t start,
     processor->processBlock (block, noMidi);
 }
 
-void ClapPlugin::flush (const clap_input_events* in)
+void ClapPlugin::flush (const clap_input_events* in, const clap_output_events* out)
 {
+    parameters->writeWindowChanges (out);
     if (in != nullptr && in->size != nullptr)
     {
         std::uint32_t next = 0;
@@ -541,7 +545,10 @@ bool ClapPlugin::loadState (const clap_istream& stream)
         return false;
 
     parameters->publishChangesFromAudio();
-    processor->setStateInformation (bytes.getData(), static_cast<int> (*length));
+    {
+        const ClapParameters::FromHost loading (*parameters);
+        processor->setStateInformation (bytes.getData(), static_cast<int> (*length));
+    }
     if (hostParams != nullptr)
         hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
     return true;

@@ -39,7 +39,7 @@ private:
     void applyEventsUpTo (const clap_input_events* events, std::uint32_t& next, std::uint32_t count,
                           std::uint32_t frame) noexcept;
     void processRange (const clap_process& process, std::uint32_t start, std::uint32_t end) noexcept;
-    void flush (const clap_input_events* in);
+    void flush (const clap_input_events* in, const clap_output_events* out);
 
     // Audio ports and their two layouts.
     std::uint32_t channelCount() const noexcept;

@@ -17,12 +17,23 @@ ClapEvents::ClapEvents()
     outputList.try_push = [] (const clap_output_events* list, const clap_event_header* event)
     {
         auto& self = *static_cast<ClapEvents*> (list->ctx);
-        if (event->type != CLAP_EVENT_PARAM_VALUE || self.written.size() == self.written.capacity())
+        if (event == nullptr || event->space_id != CLAP_CORE_EVENT_SPACE_ID ||
+            self.written.size() == self.written.capacity())
             return false;
-        clap_event_param_value value{};
-        std::memcpy (&value, event, sizeof (value));
-        self.written.push_back (value);
-        return true;
+        if (event->type == CLAP_EVENT_PARAM_VALUE && event->size >= sizeof (clap_event_param_value))
+        {
+            const auto* value = reinterpret_cast<const clap_event_param_value*> (event);
+            self.written.push_back ({event->type, value->param_id, value->value});
+            return true;
+        }
+        if ((event->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || event->type == CLAP_EVENT_PARAM_GESTURE_END) &&
+            event->size >= sizeof (clap_event_param_gesture))
+        {
+            const auto* gesture = reinterpret_cast<const clap_event_param_gesture*> (event);
+            self.written.push_back ({event->type, gesture->param_id, 0.0});
+            return true;
+        }
+        return false;
     };
 }
 

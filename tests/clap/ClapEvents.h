@@ -21,11 +21,18 @@ public:
 
     const clap_input_events* input() const noexcept { return &inputList; }
     const clap_output_events* output() const noexcept { return &outputList; }
-    const std::vector<clap_event_param_value>& pushed() const noexcept { return written; }
+    /** What the plug-in pushed: its type (value, gesture begin or end), parameter and value. */
+    struct Pushed
+    {
+        std::uint16_t type;
+        clap_id id;
+        double value;
+    };
+    const std::vector<Pushed>& pushed() const noexcept { return written; }
 
 private:
     std::vector<clap_event_param_value> events;
-    std::vector<clap_event_param_value> written;
+    std::vector<Pushed> written;
     clap_input_events inputList{};
     clap_output_events outputList{};
 };

@@ -7,6 +7,9 @@
 #include "support/VirtualDisplay.h"
 
 #include <clap/ext/gui.h>
+#include <clap/ext/params.h>
+
+#include <cstdlib>
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
@@ -14,6 +17,13 @@
 namespace
 {
 constexpr auto settle = std::chrono::milliseconds (600);
+// The foot switch's centre in the window at its opening size (the skin's (630, 829), cropped
+// from (65, 15) and drawn 640 wide from 1120).
+constexpr int footSwitchX = (630 - 65) * 640 / 1120;
+constexpr int footSwitchY = (829 - 15) * 640 / 1120;
+// The lever's lowest position (its area from (900, 335), 210 by 126).
+constexpr int leverX = (1005 - 65) * 640 / 1120;
+constexpr int leverY = (450 - 15) * 640 / 1120;
 
 /** The direct children of a window and their geometry and state. */
 struct ChildWindow
@@ -121,6 +131,49 @@ TEST_F (ClapWindow, EmbedsResizesHidesAndGoesAwayWithTheModule)
     EXPECT_EQ (children[0].width, 640);
     EXPECT_EQ (children[0].height, 680);
     EXPECT_TRUE (children[0].viewable);
+
+    // Clicks in the window, as a player's: the host hears the new values, the lever's between
+    // the gesture's begin and end (the foot switch makes no gesture of its click).
+    const auto* params = instance->extension<clap_plugin_params> (CLAP_EXT_PARAMS);
+    const auto clickAt = [&] (int x, int y)
+    {
+        const int flushRequestsBefore = host.flushRequests;
+        const auto click = "xdotool mousemove --window " + std::to_string (children[0].id) + " " +
+                           std::to_string (x) + " " + std::to_string (y) + " click 1";
+        EXPECT_EQ (std::system (click.c_str()), 0) << click;
+        host.runMainLoop (plugin, settle);
+        EXPECT_GT (host.flushRequests, flushRequestsBefore) << "the plug-in asks the host to flush";
+        ClapEvents none, out;
+        params->flush (&plugin, none.input(), out.output());
+        return out.pushed();
+    };
+
+    const auto switched = clickAt (footSwitchX, footSwitchY);
+    ASSERT_EQ (switched.size(), 1u);
+    EXPECT_EQ (switched[0].type, CLAP_EVENT_PARAM_VALUE);
+    EXPECT_EQ (switched[0].id, HalvaneClapIds::active);
+    EXPECT_EQ (switched[0].value, 0.0) << "switched off";
+    EXPECT_EQ (instance->value (HalvaneClapIds::active), 0.0);
+
+    const auto moved = clickAt (leverX, leverY);
+    ASSERT_EQ (moved.size(), 3u) << "gesture begin, value, gesture end";
+    EXPECT_EQ (moved[0].type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ (moved[1].type, CLAP_EVENT_PARAM_VALUE);
+    EXPECT_EQ (moved[2].type, CLAP_EVENT_PARAM_GESTURE_END);
+    for (const auto& event : moved)
+        EXPECT_EQ (event.id, HalvaneClapIds::mode);
+    EXPECT_EQ (instance->value (HalvaneClapIds::mode), moved[1].value);
+
+    ClapEvents none;
+    // A state the host loads is the host's own change: nothing goes back.
+    const auto saved = instance->saveState();
+    ASSERT_TRUE (saved.has_value());
+    ASSERT_TRUE (instance->loadState (*saved));
+    host.runMainLoop (plugin, settle);
+    ClapEvents afterLoad;
+
+    params->flush (&plugin, none.input(), afterLoad.output());
+    EXPECT_TRUE (afterLoad.pushed().empty());
 
     // A host's drag to 800 x 800 becomes the nearest 16:17 size, which is then set.
     std::uint32_t newWidth = 800, newHeight = 800;
