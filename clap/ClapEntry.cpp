@@ -1,5 +1,8 @@
 // The module's entry for CLAP hosts: a plug-in factory with the one pedal.
 #include "clap/ClapPlugin.h"
+#include "clap/ClapPresetFiles.h"
+
+#include <clap/factory/preset-discovery.h>
 
 #include <cstring>
 
@@ -35,6 +38,9 @@ const void* factoryFor (const char* factoryId)
 {
     if (factoryId != nullptr && std::strcmp (factoryId, CLAP_PLUGIN_FACTORY_ID) == 0)
         return &pluginFactory;
+    if (factoryId != nullptr && (std::strcmp (factoryId, CLAP_PRESET_DISCOVERY_FACTORY_ID) == 0 ||
+                                 std::strcmp (factoryId, CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT) == 0))
+        return ClapPresetFiles::discoveryFactory();
     return nullptr;
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "clap/ClapPlugin.h"
 
+#include "clap/ClapPresetFiles.h"
 #include "processor/StateReader.h"
 #include "processor/WrapperStateTrailer.h"
 
@@ -227,6 +228,13 @@ struct ClapPlugin::Extensions
             window->onFd (fd);
     }
 
+    static bool loadPreset (const clap_plugin* plugin, std::uint32_t kind, const char* location,
+                            const char* key)
+    {
+        return from (plugin).loadPreset (kind, location, key);
+    }
+
+    static constexpr clap_plugin_preset_load presetLoad{loadPreset};
     static constexpr clap_plugin_gui gui{isApiSupported, preferredApi, createWindow, destroyWindow,
                                          setScale,       windowSize,   canResize,    resizeHints,
                                          adjustSize,     setSize,      setParent,    setTransient,
@@ -291,6 +299,8 @@ bool ClapPlugin::init()
         static_cast<const clap_host_thread_check*> (host->get_extension (host, CLAP_EXT_THREAD_CHECK));
     hostParams = static_cast<const clap_host_params*> (host->get_extension (host, CLAP_EXT_PARAMS));
     hostState = static_cast<const clap_host_state*> (host->get_extension (host, CLAP_EXT_STATE));
+    hostPresetLoad =
+        static_cast<const clap_host_preset_load*> (host->get_extension (host, CLAP_EXT_PRESET_LOAD));
     if (!isMainThread())
         return false;
 
@@ -340,6 +350,8 @@ const void* ClapPlugin::extension (const char* id) const noexcept
         {CLAP_EXT_TAIL, &Extensions::tailExtension},
         {CLAP_EXT_RENDER, &Extensions::render},
         {CLAP_EXT_GUI, &Extensions::gui},
+        {CLAP_EXT_PRESET_LOAD, &Extensions::presetLoad},
+        {CLAP_EXT_PRESET_LOAD_COMPAT, &Extensions::presetLoad},
         {CLAP_EXT_TIMER_SUPPORT, &Extensions::timerSupport},
 #if JUCE_LINUX
         {CLAP_EXT_POSIX_FD_SUPPORT, &Extensions::fdSupport},
@@ -538,6 +550,11 @@ bool ClapPlugin::loadState (const clap_istream& stream)
         bytes.append (chunk, static_cast<std::size_t> (result));
     }
 
+    return loadStateBytes (bytes);
+}
+
+bool ClapPlugin::loadStateBytes (const juce::MemoryBlock& bytes)
+{
     // A .vstpreset's component state carries the VST3 wrapper's trailer behind the block.
     const auto length = WrapperStateTrailer::blockLength (bytes.getData(), bytes.getSize());
     if (!length.has_value() ||
@@ -551,5 +568,32 @@ bool ClapPlugin::loadState (const clap_istream& stream)
     }
     if (hostParams != nullptr)
         hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
+    return true;
+}
+
+bool ClapPlugin::loadPreset (std::uint32_t kind, const char* location, const char* loadKey)
+{
+    if (!isMainThread())
+        return false;
+
+    const auto refuse = [&] (const std::string& why)
+    {
+        if (hostPresetLoad != nullptr)
+            hostPresetLoad->on_error (host, kind, location, loadKey, 0, why.c_str());
+        return false;
+    };
+    if (kind != CLAP_PRESET_DISCOVERY_LOCATION_FILE || location == nullptr)
+        return refuse ("Halvane's presets are files");
+
+    std::string whyNot;
+    const auto state =
+        ClapPresetFiles::componentStateOf (juce::File (juce::String::fromUTF8 (location)), whyNot);
+    if (!state.has_value())
+        return refuse (whyNot);
+    if (!loadStateBytes (juce::MemoryBlock (state->data(), state->size())))
+        return refuse ("its component state is not a Halvane state");
+
+    if (hostPresetLoad != nullptr)
+        hostPresetLoad->loaded (host, kind, location, loadKey);
     return true;
 }

@@ -52,6 +52,8 @@ private:
 
     bool saveState (const clap_ostream& stream);
     bool loadState (const clap_istream& stream);
+    bool loadStateBytes (const juce::MemoryBlock& bytes);
+    bool loadPreset (std::uint32_t kind, const char* location, const char* loadKey);
 
     static ClapPlugin& from (const clap_plugin* plugin) noexcept;
     static void fillPlugin (clap_plugin& plugin, ClapPlugin* self) noexcept;
@@ -63,6 +65,7 @@ private:
     const clap_host_thread_check* threadCheck = nullptr;
     const clap_host_params* hostParams = nullptr;
     const clap_host_state* hostState = nullptr;
+    const clap_host_preset_load* hostPresetLoad = nullptr;
 
     juce::ScopedJuceInitialiser_GUI framework;
     std::unique_ptr<PedalPluginProcessor> processor;

@@ -2,6 +2,7 @@
 
 #include <clap/ext/gui.h>
 #include <clap/ext/posix-fd-support.h>
+#include <clap/ext/preset-load.h>
 #include <clap/ext/timer-support.h>
 
 #include <cstring>
@@ -94,6 +95,10 @@ const clap_host_posix_fd_support hostFds{[] (const clap_host* h, int fd, clap_po
                                          },
                                          [] (const clap_host* h, int fd)
                                          { return hostOf (h).fds.erase (fd) == 1; }};
+const clap_host_preset_load hostPresetLoad{
+    [] (const clap_host* h, std::uint32_t, const char*, const char*, std::int32_t, const char*)
+    { ++hostOf (h).presetErrors; },
+    [] (const clap_host* h, std::uint32_t, const char*, const char*) { ++hostOf (h).presetsLoaded; }};
 } // namespace
 
 ClapHost::AudioThreadScope::AudioThreadScope()
@@ -145,6 +150,8 @@ const void* ClapHost::extension (const clap_host*, const char* id) noexcept
         return &hostState;
     if (std::strcmp (id, CLAP_EXT_GUI) == 0)
         return &hostGui;
+    if (std::strcmp (id, CLAP_EXT_PRESET_LOAD) == 0)
+        return &hostPresetLoad;
     if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0)
         return &hostTimers;
 #if !defined(_WIN32)

@@ -42,6 +42,10 @@ public:
     std::map<clap_id, std::uint32_t> timers;
     std::uint32_t requestedWidth = 0, requestedHeight = 0;
 
+    /** What the plug-in said of the presets it was asked to load. */
+    std::atomic<int> presetsLoaded{0};
+    std::atomic<int> presetErrors{0};
+
     /** The host's main loop for a while: every registered descriptor that is ready goes to the
         plug-in's on_fd, every timer that is due to its on_timer. */
     void runMainLoop (const clap_plugin& plugin, std::chrono::milliseconds duration);
