@@ -41,7 +41,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DHALVANE_BUILD_TOOLS=ON -DHALVANE_BUILD_BENCHMARKS=ON >/dev/null || fail "configuring $build failed"
 targets=("$@")
 ((${#targets[@]})) || targets=(halvane_arm64_tests)
-cmake --build "$build" --target Halvane_VST3 halvane-render "${targets[@]}" || fail "building failed"
+cmake --build "$build" --target Halvane_VST3 Halvane_CLAP halvane-render "${targets[@]}" || fail "building failed"
 
 module="$build/Halvane_artefacts/Release/VST3/Halvane.vst3/Contents/aarch64-linux/Halvane.so"
 [[ -f "$module" ]] || fail "the module is not where the VST3 layout puts it: $module"
@@ -51,13 +51,17 @@ file -b "$module" | grep -q 'ARM aarch64' || fail "$module is not an aarch64 mod
 # hosts look, and the renderer into ~/.local/bin. The presets are the native build's files (the
 # same bytes serve every system); the presets' tests check them against this module.
 stage="$build/package"
-rm -rf "$build/Halvane.vst3" "$build/halvane-render" "$stage" "$build/Halvane-linux-arm64.tar.gz"
+rm -rf "$build/Halvane.vst3" "$build/Halvane.clap" "$build/halvane-render" "$stage" "$build/Halvane-linux-arm64.tar.gz"
 cp -R "$build/Halvane_artefacts/Release/VST3/Halvane.vst3" "$build/Halvane.vst3" || fail "copying the bundle failed"
 cp "$build/tools/halvane-render" "$build/halvane-render" || fail "copying the renderer failed"
+clap_module="$build/Halvane_artefacts/Release/CLAP/Halvane.clap"
+file -b "$clap_module" | grep -q 'ARM aarch64' || fail "$clap_module is not an aarch64 module: $(file -b "$clap_module")"
+cp "$clap_module" "$build/Halvane.clap" || fail "copying the CLAP module failed"
 mkdir -p "$stage/.vst3" "$stage/.local/bin"
 cp -R "$build/Halvane.vst3" "$stage/.vst3/" || fail "staging the bundle failed"
-# The CLAP plug-in goes beside it, into $stage/.clap/ (where Linux hosts look, ~/.clap), once the
-# build makes one.
+# The CLAP plug-in beside it, into ~/.clap, where Linux CLAP hosts look.
+mkdir -p "$stage/.clap"
+cp "$build/Halvane.clap" "$stage/.clap/" || fail "staging the CLAP module failed"
 cp "$build/halvane-render" "$stage/.local/bin/" || fail "staging the renderer failed"
 if compgen -G "$native/presets/Halvane/*.vstpreset" >/dev/null; then
   mkdir -p "$stage/.vst3/presets/Corvessa/Halvane"
@@ -67,7 +71,7 @@ else
   echo "build-arm64: no factory presets in the package: the native build has written none (tools/build.sh first)" >&2
 fi
 # The folders themselves, not ".": unpacking must not change the home folder's own mode.
-tar -czf "$build/Halvane-linux-arm64.tar.gz" -C "$stage" --owner=0 --group=0 .vst3 .local ||
+tar -czf "$build/Halvane-linux-arm64.tar.gz" -C "$stage" --owner=0 --group=0 .vst3 .clap .local ||
   fail "packing the tarball failed"
-echo "arm64: $build/Halvane.vst3, $build/halvane-render, packed with the presets as $build/Halvane-linux-arm64.tar.gz"
-echo "  (tar -xzf Halvane-linux-arm64.tar.gz -C ~ puts them into ~/.vst3 and ~/.local/bin)"
+echo "arm64: $build/Halvane.vst3, $build/Halvane.clap, $build/halvane-render, packed with the presets as $build/Halvane-linux-arm64.tar.gz"
+echo "  (tar -xzf Halvane-linux-arm64.tar.gz -C ~ puts them into ~/.vst3, ~/.clap and ~/.local/bin)"

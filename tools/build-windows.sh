@@ -141,8 +141,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DJUCE_HOST_JUC
   -DEXPAT_INCLUDE_DIR="$expat/include" -DEXPAT_LIBRARY="$expat/lib/libexpat.a" \
   -DHALVANE_BUILD_TOOLS=ON -DHALVANE_BUILD_BENCHMARKS=ON -DHALVANE_NATIVE_BUILD_DIR="$root/build" \
   -Dbenchmark_DIR="$benchmark/lib/cmake/benchmark" >/dev/null
-# The VST3 module, the standalone app, the file renderer, their tests and the engine's benchmark.
-cmake --build "$build" --target Halvane_VST3 Halvane_Standalone halvane-render halvane_windows_tests \
+# The VST3 and CLAP modules, the standalone app, the file renderer, their tests and the engine's
+# benchmark.
+cmake --build "$build" --target Halvane_VST3 Halvane_CLAP Halvane_Standalone halvane-render halvane_windows_tests \
   engine_bench "$@"
 
 # The zip: the module, the app, the renderer and, where the Linux build has written them, the
@@ -153,16 +154,17 @@ package="$build/package"
 rm -rf "$build/Halvane.vst3" "$build/Halvane.exe" "$build/halvane-render.exe" "$package" \
   "$build/Halvane-windows-x64.zip"
 cp -R "$artefacts/VST3/Halvane.vst3" "$build/Halvane.vst3"
+cp "$artefacts/CLAP/Halvane.clap" "$build/Halvane.clap"
 cp "$artefacts/Standalone/Halvane.exe" "$build/Halvane.exe"
 cp "$build/tools/halvane-render.exe" "$build/halvane-render.exe"
 mkdir -p "$package"
-cp -R "$build/Halvane.vst3" "$build/Halvane.exe" "$build/halvane-render.exe" "$package/"
+cp -R "$build/Halvane.vst3" "$build/Halvane.clap" "$build/Halvane.exe" "$build/halvane-render.exe" "$package/"
 if compgen -G "$root/build/presets/Halvane/*.vstpreset" >/dev/null; then
   mkdir -p "$package/presets"
   cp "$root"/build/presets/Halvane/*.vstpreset "$package/presets/"
 fi
 (cd "$package" && zip -qr ../Halvane-windows-x64.zip .)
-echo "Windows: $build/Halvane.vst3, $build/Halvane.exe, $build/halvane-render.exe, zipped with the presets as $build/Halvane-windows-x64.zip"
+echo "Windows: $build/Halvane.vst3, $build/Halvane.clap, $build/Halvane.exe, $build/halvane-render.exe, zipped with the presets as $build/Halvane-windows-x64.zip"
 
 # The installer (a 64-bit one, which this machine's 64-bit-only Wine runs), where the presets are.
 installer="$build/Halvane-0.3.0-windows-x64-setup.exe"

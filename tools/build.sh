@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds the Halvane VST3 module, the standalone app and the file
-# renderer, installs them where Linux hosts and shells look, and renders a demo through every mode.
+# Sets up a fresh machine, builds the Halvane VST3 and CLAP modules, the standalone app and the
+# file renderer, installs them where Linux hosts and shells look, and renders a demo through every
+# mode.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
 
 "$root/tools/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target Halvane_VST3 Halvane_Standalone halvane-render halvane-demo-input \
+cmake --build "$build" --target Halvane_VST3 Halvane_CLAP Halvane_Standalone halvane-render halvane-demo-input \
   halvane_factory_presets
 
 artefacts="$build/Halvane_artefacts/Release"
 vst3_dir="$HOME/.vst3"
+clap_dir="$HOME/.clap"
 preset_dir="$vst3_dir/presets/Corvessa/Halvane"
 bin_dir="$HOME/.local/bin"
-mkdir -p "$vst3_dir" "$bin_dir" "$(dirname "$preset_dir")"
+mkdir -p "$vst3_dir" "$clap_dir" "$bin_dir" "$(dirname "$preset_dir")"
 
 # Each install copies beside its target first and then swaps it in, so that a second install
 # replaces the first whole and an interrupted one leaves the previous install working.
@@ -34,9 +36,11 @@ install_program() {
 
 install_bundle "$artefacts/VST3/Halvane.vst3" "$vst3_dir/Halvane.vst3"
 install_bundle "$build/presets/Halvane" "$preset_dir"
+install_program "$artefacts/CLAP/Halvane.clap" "$clap_dir/Halvane.clap"
 install_program "$artefacts/Standalone/Halvane" "$bin_dir/halvane"
 install_program "$build/tools/halvane-render" "$bin_dir/halvane-render"
 echo "Halvane.vst3 installed in $vst3_dir/Halvane.vst3, its factory presets in $preset_dir"
+echo "Halvane.clap installed in $clap_dir/Halvane.clap"
 echo "Standalone app installed as $bin_dir/halvane, file renderer as $bin_dir/halvane-render"
 case ":$PATH:" in
   *":$bin_dir:"*) ;;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs everything a fresh Debian 12 machine lacks to build and test Halvane, and any further
-# Debian packages named as arguments, then fetches JUCE.
+# Debian packages named as arguments, then fetches JUCE and the CLAP headers.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -17,6 +17,8 @@ packages=(
   libjack-jackd2-0 libasound2-plugins
   # Ardour 7, whose headless Lua session tool the tests run the built bundle in.
   ardour
+  # Known-good CLAP plug-ins (/usr/lib/clap) the tests check their own CLAP host against.
+  zam-plugins
   "$@"
 )
 
@@ -34,3 +36,4 @@ if ((${#missing[@]})); then
 fi
 
 "$root/tools/fetch-juce.sh"
+"$root/tools/fetch-clap.sh"

@@ -56,14 +56,17 @@ rm -rf "$san/corpus-state_reader_fuzzer" "$san/corpus-state_fuzzer"
 "$root/tools/fuzz-state.sh" "$san" "" 1 -max_total_time=30 -max_total_time=30
 section_done "libFuzzer"
 
-# Only the program that races the audio thread against the host's threads is built here.
+# Only the programs that race the audio thread against the host's threads are built here.
 echo "== ThreadSanitizer: the audio thread against the host's message thread"
 tsan="$root/build-tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVANE_SANITIZERS=thread \
   -DHALVANE_BUILD_TOOLS=OFF -DHALVANE_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$tsan" --target robustness_concurrency_tests
+cmake --build "$tsan" --target robustness_concurrency_tests halvane_clap_module_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   "$tsan/tests/robustness/robustness_concurrency_tests"
+# And the CLAP module's audio thread against the host's main thread (and its other checks).
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  "$tsan/tests/clap/halvane_clap_module_tests"
 section_done "ThreadSanitizer"
 
 echo "== The whole test command took $((SECONDS - run_start)) s"

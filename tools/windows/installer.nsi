@@ -1,8 +1,8 @@
 ; Halvane's Windows installer, made by tools/build-windows.sh with Debian's NSIS:
-;   makensis -DSTAGE=<folder with Halvane.vst3, Halvane.exe, halvane-render.exe, presets\> -DOUTFILE=<setup.exe>
-; Installs for all users (administrator rights): the VST3 bundle where every host looks, the
-; factory presets in the all-users VST3 preset folder, the app and the renderer under Program Files
-; with a Start-menu entry, and an uninstaller listed among Windows' installed apps. /S installs and
+;   makensis -DSTAGE=<folder with Halvane.vst3, Halvane.clap, Halvane.exe, halvane-render.exe, presets\> -DOUTFILE=<setup.exe>
+; Installs for all users (administrator rights): the VST3 bundle and the CLAP module where every
+; host of each format looks, the factory presets in the all-users VST3 preset folder, the app and
+; the renderer under Program Files with a Start-menu entry, and an uninstaller listed among Windows' installed apps. /S installs and
 ; uninstalls silently.
 
 Unicode true
@@ -28,6 +28,9 @@ Section "Halvane"
 
     SetOutPath "$COMMONFILES64\VST3\Halvane.vst3"
     File /r "${STAGE}\Halvane.vst3\*.*"
+
+    SetOutPath "$COMMONFILES64\CLAP"
+    File "${STAGE}\Halvane.clap"
 
     ; With the all-users context, $APPDATA is %PROGRAMDATA%.
     SetOutPath "$APPDATA\VST3 Presets\Corvessa\Halvane"
@@ -57,6 +60,8 @@ Section "Uninstall"
     SetRegView 64
 
     RMDir /r "$COMMONFILES64\VST3\Halvane.vst3"
+    Delete "$COMMONFILES64\CLAP\Halvane.clap"
+    RMDir "$COMMONFILES64\CLAP"
     Delete "$APPDATA\VST3 Presets\Corvessa\Halvane\*.vstpreset"
     RMDir "$APPDATA\VST3 Presets\Corvessa\Halvane"
     RMDir "$APPDATA\VST3 Presets\Corvessa"
