@@ -124,8 +124,14 @@ juce::Result TimedChange::readFile (const juce::File& file, std::vector<TimedCha
     if (!file.existsAsFile())
         return juce::Result::fail (where + " does not exist");
 
+    return readText (file.loadFileAsString(), where, changes);
+}
+
+juce::Result TimedChange::readText (const juce::String& text, const juce::String& where,
+                                    std::vector<TimedChange>& changes)
+{
     juce::StringArray lines;
-    file.readLines (lines);
+    lines.addLines (text);
 
     for (int index = 0; index < lines.size(); ++index)
     {

@@ -28,6 +28,10 @@ struct TimedChange
     /** Reads a timeline file: one "TIME NAME VALUE" a line, blank lines and # comments allowed. */
     static juce::Result readFile (const juce::File& file, std::vector<TimedChange>& changes);
 
+    /** Reads a timeline's text; "where" names it in the messages, as "timeline \"a.txt\"". */
+    static juce::Result readText (const juce::String& text, const juce::String& where,
+                                  std::vector<TimedChange>& changes);
+
     /** Whether the name is one of the five knobs (field, current, flux, induction, mix). */
     static bool isKnob (const juce::String& name);
 

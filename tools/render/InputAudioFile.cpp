@@ -1,0 +1,64 @@
+#include "InputAudioFile.h"
+
+#include <algorithm>
+#include <limits>
+
+juce::Result InputAudioFile::open (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
+{
+    formatReader.reset();
+    shortfallNote.clear();
+
+    const auto layout = AudioFileLayout::scan (*stream);
+    const auto notReadable = juce::Result::fail (name + " is not a WAV or AIFF file it can read");
+
+    if (layout.container == AudioFileLayout::Container::none)
+        return notReadable;
+    if (layout.damage.isNotEmpty())
+        return juce::Result::fail (name + " has a damaged header: " + layout.damage);
+    if (layout.unsupportedEncoding.isNotEmpty())
+        return refuseEncoding (layout, name);
+
+    // The reader sees the file only up to the end of the chunks it needs, so that no metadata
+    // chunk past them (whose size is not checked) is read and no sample past the file's end is.
+    const auto used = std::min (layout.usedLength(), stream->getTotalLength());
+    auto* visible = new juce::SubregionStream (stream.release(), 0, used, true);
+
+    std::unique_ptr<juce::AudioFormat> format;
+    if (layout.container == AudioFileLayout::Container::wav)
+        format = std::make_unique<juce::WavAudioFormat>();
+    else
+        format = std::make_unique<juce::AiffAudioFormat>();
+
+    formatReader.reset (format->createReaderFor (visible, true));
+    if (formatReader == nullptr)
+        return notReadable;
+
+    limitLengthToTheFile (layout, name);
+    return juce::Result::ok();
+}
+
+juce::Result InputAudioFile::refuseEncoding (const AudioFileLayout& layout, const juce::String& name) const
+{
+    return juce::Result::fail (name + ": " + layout.unsupportedEncoding +
+                               " is not supported; convert it to " + layout.convertTo);
+}
+
+void InputAudioFile::limitLengthToTheFile (const AudioFileLayout& layout, const juce::String& name)
+{
+    auto& reader = *formatReader;
+    const auto bytesPerFrame = juce::int64 (reader.numChannels) * juce::int64 (reader.bitsPerSample) / 8;
+    const auto framesPresent = bytesPerFrame > 0 ? layout.dataBytesPresent / bytesPerFrame : 0;
+
+    // AIFF states its frame count; WAV's is the data chunk's size over the frame size, which the
+    // framework's reader has worked out (negative where an RF64 size overflowed it).
+    constexpr auto mostFrames = std::numeric_limits<juce::int64>::max();
+    juce::int64 framesPromised = reader.lengthInSamples < 0 ? mostFrames : reader.lengthInSamples;
+    if (layout.framesPromised.has_value())
+        framesPromised = juce::int64 (*layout.framesPromised);
+
+    reader.lengthInSamples = std::min (framesPromised, framesPresent);
+
+    if (framesPresent < framesPromised)
+        shortfallNote = name + " is cut short: its header promises " + juce::String (framesPromised) +
+                        " frames, the file holds " + juce::String (framesPresent) + "; rendering those";
+}
