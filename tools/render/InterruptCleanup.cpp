@@ -79,7 +79,14 @@ void InterruptCleanup::install()
     for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
         sigaddset (&action.sa_mask, signalNumber);
     for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
-        sigaction (signalNumber, &action, nullptr);
+    {
+        // A signal ignored on arrival (nohup, a shell's background job) stays ignored.
+        struct sigaction inherited
+        {
+        };
+        if (sigaction (signalNumber, nullptr, &inherited) == 0 && inherited.sa_handler != SIG_IGN)
+            sigaction (signalNumber, &action, nullptr);
+    }
 #endif
 }
 
