@@ -7,8 +7,12 @@
 #include "AudioFiles.h"
 #include "InputAudioFile.h"
 #include "RenderCommand.h"
+#include "TimedChange.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -158,6 +162,12 @@ const DamageCase damageCases[] = {
          return Bytes::aiff (framesWritten, {1, 8, 1, "ulaw"});
      },
      refused, "-law AIFF is not supported"},
+    // More channels than the pedal has, refused before the framework names each of them.
+    {"WavThreeHundredChannels",
+     [] {
+         return Bytes::wav (framesWritten, {300, 8, 1});
+     },
+     refused, "has 300 channels; only mono and stereo are supported"},
     // Not audio files at all.
     {"FourBytes", [] { return juce::MemoryBlock ("RIFF", 4); }, refused,
      "is not a WAV or AIFF file it can read"},
@@ -288,4 +298,88 @@ TEST_P (RenderingDamagedInput, RendersTheFramesThereOrRefusesLeavingNothing)
 
 INSTANTIATE_TEST_SUITE_P (Headers, RenderingDamagedInput, ::testing::ValuesIn (damageCases),
                           [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+// ---------------------------------------------------------------------------------------------
+// Timeline text: broken UTF-8 is refused before it becomes a string, which would read past its
+// end; UTF-8 and UTF-16 with their byte order marks read as before.
+
+struct TimelineTextCase
+{
+    const char* name;
+    std::vector<juce::uint8> bytes;
+    bool accepted;
+};
+
+/** Test names show the case's name rather than its bytes. */
+void PrintTo (const TimelineTextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::vector<juce::uint8> utf16LittleEndian (const char* text)
+{
+    std::vector<juce::uint8> bytes{0xff, 0xfe};
+    for (const auto* c = text; *c != 0; ++c)
+        bytes.insert (bytes.end(), {static_cast<juce::uint8> (*c), 0});
+    return bytes;
+}
+
+std::vector<juce::uint8> withText (std::vector<juce::uint8> bytes, const char* text)
+{
+    bytes.insert (bytes.end(), text, text + std::strlen (text));
+    return bytes;
+}
+
+class TimelineText : public ::testing::TestWithParam<TimelineTextCase>
+{
+};
+
+TEST_P (TimelineText, IsReadWhenWellFormedAndRefusedInOneLineWhenNot)
+{
+    const auto& c = GetParam();
+    std::vector<TimedChange> changes;
+    const auto result =
+        TimedChange::readText (juce::MemoryBlock (c.bytes.data(), c.bytes.size()), "timeline", changes);
+
+    if (c.accepted)
+    {
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        ASSERT_EQ (changes.size(), 1u);
+        EXPECT_EQ (changes[0].parameterId, "mix");
+        EXPECT_EQ (changes[0].plainValue, 0.5f);
+    }
+    else
+    {
+        EXPECT_EQ (result.getErrorMessage(), "timeline is not UTF-8 text");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Encodings, TimelineText,
+    ::testing::Values (
+        TimelineTextCase{"Utf8", withText ({}, "0 mix 0.5 # \xc2\xb5\n"), true},
+        TimelineTextCase{"Utf8WithByteOrderMark", withText ({0xef, 0xbb, 0xbf}, "0 mix 0.5\n"), true},
+        TimelineTextCase{"Utf16WithByteOrderMark", utf16LittleEndian ("0 mix 0.5\n"), true},
+        TimelineTextCase{"LeadBytesWithoutContinuations",
+                         withText ({0xf3, 0xf3, 0xf3, 0xf3, 0xf3, 0xf3, 0x3b, 0xf3}, "# \n"), false},
+        TimelineTextCase{"SequenceCutAtTheEnd", withText ({}, "0 mix 0.5 # \xe2\x82"), false},
+        TimelineTextCase{"OverlongSlash", withText ({0xc0, 0xaf}, "0 mix 0.5\n"), false},
+        TimelineTextCase{"Surrogate", withText ({0xed, 0xa0, 0x80}, "0 mix 0.5\n"), false},
+        TimelineTextCase{"PastTheLastCodePoint", withText ({0xf4, 0x90, 0x80, 0x80}, "0 mix 0.5\n"), false}),
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
+TEST_F (RenderCommand, RefusesATimelineOfBrokenTextInOneLineAndWritesNothing)
+{
+    const auto input = makeInput ("in.wav", 1, 48000.0, 16, 4800);
+    const auto timeline = file ("moves.txt");
+    const juce::uint8 broken[] = {'0', ' ', 'm', 'i', 'x', ' ', '1', ' ', '#', 0xf3, 0xf3, 0xf3};
+    ASSERT_TRUE (timeline.replaceWithData (broken, sizeof (broken)));
+
+    const auto outcome = render ({input.getFullPathName(), file ("out.wav").getFullPathName(), "--timeline",
+                                  timeline.getFullPathName()});
+    const auto message = outcome.messages.trimEnd();
+    EXPECT_NE (outcome.exitCode, 0);
+    EXPECT_TRUE (message.startsWith ("halvane-render: timeline ")) << message;
+    EXPECT_TRUE (message.endsWith ("moves.txt\" is not UTF-8 text")) << message;
+    EXPECT_FALSE (file ("out.wav").exists());
+}
 } // namespace

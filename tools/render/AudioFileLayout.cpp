@@ -90,6 +90,7 @@ void readWavFormat (juce::InputStream& stream, juce::int64 body, juce::uint32 le
     if (tag == wavFormatExtensible && length >= wavExtensibleFormatBytes)
         tag = format.little16 (24);
     nameWavEncoding (tag, bitsPerSample, layout);
+    layout.channels = format.little16 (2);
 }
 
 AudioFileLayout scanWav (juce::InputStream& stream, juce::int64 fileSize, bool isRf64)
@@ -236,6 +237,7 @@ AudioFileLayout scanAiff (juce::InputStream& stream, juce::int64 fileSize)
                 return layout;
             }
             const auto format = readAt<aiffCompressionEnd> (stream, body);
+            layout.channels = format.big16 (0);
             layout.framesPromised = format.big32 (2);
             nameAiffEncoding (format, length, layout);
             layout.formatEnd = bodyEnd;

@@ -26,6 +26,9 @@ struct AudioFileLayout
     juce::String unsupportedEncoding;
     juce::String convertTo;
 
+    /** The channel count the format chunk states; 0 without one. */
+    juce::uint32 channels = 0;
+
     /** The first byte past the format chunk and the first sample byte; -1 when missing. */
     juce::int64 formatEnd = -1;
     juce::int64 dataStart = -1;

@@ -17,6 +17,11 @@ juce::Result InputAudioFile::open (std::unique_ptr<juce::InputStream> stream, co
         return juce::Result::fail (name + " has a damaged header: " + layout.damage);
     if (layout.unsupportedEncoding.isNotEmpty())
         return refuseEncoding (layout, name);
+    // Refused before the framework's reader sees them: it names each of hundreds of channels with
+    // a speaker type past the end of its list.
+    if (layout.channels > maxChannels)
+        return juce::Result::fail (name + " has " + juce::String (layout.channels) +
+                                   " channels; only mono and stereo are supported");
 
     // The reader sees the file only up to the end of the chunks it needs, so that no metadata
     // chunk past them (whose size is not checked) is read and no sample past the file's end is.

@@ -12,6 +12,9 @@
 class InputAudioFile
 {
 public:
+    /** Mono and stereo: the pedal's layouts. */
+    static constexpr juce::uint32 maxChannels = 2;
+
     /** Opens the audio in the stream, which holds the whole file; the error, if any, is one line
         that starts with the name given (e.g. "input file \"a.wav\""). */
     juce::Result open (std::unique_ptr<juce::InputStream> stream, const juce::String& name);
