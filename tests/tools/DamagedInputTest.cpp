@@ -224,6 +224,10 @@ TEST (OpeningWholeInput, ReadsTheSameSamplesAsTheFrameworksReaderOnTheWholeFile)
         {"WAV", Bytes::wav (framesWritten)},
         {"WAV with metadata after the samples",
          Bytes::wav (framesWritten, {}, {}, Bytes::chunk ("LIST", 8, 8))},
+        {"WAV with metadata before the samples", Bytes::wav (framesWritten, {}, Bytes::chunk ("LIST", 8, 8))},
+        {"WAV with an odd chunk before the samples",
+         Bytes::wav (framesWritten, {}, Bytes::chunk ("junk", 3, 4))},
+        {"RF64", Bytes::rf64 (framesWritten, framesWritten * 4)},
         {"AIFF", Bytes::aiff (framesWritten)},
         {"AIFC", Bytes::aiff (framesWritten, {2, 24, 1, "sowt"})},
     };

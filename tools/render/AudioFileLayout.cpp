@@ -115,6 +115,12 @@ AudioFileLayout scanWav (juce::InputStream& stream, juce::int64 fileSize, bool i
         end = riffBytes >= juce::uint64 (fileSize) ? fileSize : chunkHeaderBytes + juce::int64 (riffBytes);
         rf64DataBytes = sizes.little64 (16);
         position += chunkHeaderBytes + sizes.little32 (4) + (sizes.little32 (4) & 1);
+        layout.sizesEnd = 12 + chunkHeaderBytes + juce::int64 (sizes.little32 (4));
+        if (layout.sizesEnd > fileSize)
+        {
+            layout.damage = "its RF64 size chunk is cut short";
+            return layout;
+        }
     }
 
     // The framework's reader stops at the RIFF chunk's stated end too.
@@ -129,6 +135,7 @@ AudioFileLayout scanWav (juce::InputStream& stream, juce::int64 fileSize, bool i
 
         if (header.idIs (0, "data"))
         {
+            layout.dataHeaderStart = position;
             layout.dataStart = body;
             // RF64 keeps the real size in its size chunk, as the framework's reader takes it.
             layout.dataBytesPromised = isRf64 ? rf64DataBytes : juce::uint64 (length);
@@ -156,6 +163,7 @@ AudioFileLayout scanWav (juce::InputStream& stream, juce::int64 fileSize, bool i
                 return layout;
             }
             readWavFormat (stream, body, length, layout);
+            layout.formatStart = position;
             layout.formatEnd = bodyEnd;
         }
 
@@ -216,6 +224,7 @@ AudioFileLayout scanAiff (juce::InputStream& stream, juce::int64 fileSize)
                 layout.damage = "its sound chunk is cut short or points past its own end";
                 return layout;
             }
+            layout.dataHeaderStart = position;
             layout.dataStart = body + aiffSoundHeaderBytes + juce::int64 (offset);
             layout.dataBytesPromised = length - aiffSoundHeaderBytes - offset;
             layout.dataBytesPresent = std::max<juce::int64> (
@@ -240,6 +249,7 @@ AudioFileLayout scanAiff (juce::InputStream& stream, juce::int64 fileSize)
             layout.channels = format.big16 (0);
             layout.framesPromised = format.big32 (2);
             nameAiffEncoding (format, length, layout);
+            layout.formatStart = position;
             layout.formatEnd = bodyEnd;
         }
 
@@ -250,9 +260,47 @@ AudioFileLayout scanAiff (juce::InputStream& stream, juce::int64 fileSize)
 }
 } // namespace
 
-juce::int64 AudioFileLayout::usedLength() const
+juce::MemoryBlock AudioFileLayout::readerHeader (juce::InputStream& stream) const
 {
-    return std::max (formatEnd, dataStart < 0 ? juce::int64 (0) : dataStart + dataBytesPresent);
+    juce::MemoryOutputStream header;
+    const auto copy = [&] (juce::int64 from, juce::int64 to)
+    {
+        if (from >= 0 && to > from && stream.setPosition (from))
+            header.writeFromInputStream (stream, to - from);
+        // Chunks start on even bytes; the reader skips the pad byte after an odd one.
+        if ((header.getDataSize() & 1) != 0)
+            header.writeByte (0);
+    };
+
+    const bool isAiff = container == Container::aiff;
+    copy (0, 12);
+    copy (12, sizesEnd);
+    copy (formatStart, formatEnd);
+    const auto dataHeaderBytes = isAiff ? chunkHeaderBytes + aiffSoundHeaderBytes : chunkHeaderBytes;
+    const auto soundOffsetAt = static_cast<int> (header.getDataSize()) + chunkHeaderBytes;
+    if (dataHeaderStart >= 0)
+        copy (dataHeaderStart, dataHeaderStart + dataHeaderBytes);
+
+    auto bytes = header.getMemoryBlock();
+    const auto put = [&] (size_t at, juce::uint64 value, int count, bool bigEndian)
+    {
+        for (int i = 0; i < count && at + size_t (count) <= bytes.getSize(); ++i)
+            bytes[at + size_t (i)] = char ((value >> (8 * (bigEndian ? count - 1 - i : i))) & 0xff);
+    };
+
+    // The samples follow the header at once, so AIFF's offset to them is 0; the container's size
+    // covers what the reader is given.
+    if (isAiff && dataHeaderStart >= 0)
+        put (size_t (soundOffsetAt), 0, 4, true);
+    const auto total = juce::uint64 (bytes.getSize()) +
+                       juce::uint64 (std::max<juce::int64> (0, dataBytesPresent)) - chunkHeaderBytes;
+    if (isAiff)
+        put (4, std::min<juce::uint64> (total, 0x7fffffff), 4, true);
+    else if (sizesEnd >= 0)
+        put (20, total, 8, false); // RF64 keeps its size in the size chunk
+    else
+        put (4, std::min<juce::uint64> (total, 0xffffffff), 4, false);
+    return bytes;
 }
 
 AudioFileLayout AudioFileLayout::scan (juce::InputStream& stream)

@@ -29,9 +29,11 @@ struct AudioFileLayout
     /** The channel count the format chunk states; 0 without one. */
     juce::uint32 channels = 0;
 
-    /** The first byte past the format chunk and the first sample byte; -1 when missing. */
-    juce::int64 formatEnd = -1;
-    juce::int64 dataStart = -1;
+    /** Where the chunks a reader needs lie; -1 when missing. RF64's size chunk starts at 12. */
+    juce::int64 sizesEnd = -1;
+    juce::int64 formatStart = -1, formatEnd = -1; // the format chunk's header and its body's end
+    juce::int64 dataHeaderStart = -1;             // the data chunk's header
+    juce::int64 dataStart = -1;                   // the first sample byte
 
     /** The sample bytes the data chunk's header promises, and those the file holds of them. */
     juce::uint64 dataBytesPromised = 0;
@@ -40,8 +42,11 @@ struct AudioFileLayout
     /** AIFF's frame count from its format chunk; WAV states none. */
     std::optional<juce::uint64> framesPromised;
 
-    /** The bytes a reader needs: through the format and the data chunks, within the file. */
-    juce::int64 usedLength() const;
+    /** A header for the framework's reader, read from the stream: the container's first bytes,
+        RF64's size chunk, the format chunk and the data chunk's own header, nothing more, so that
+        no metadata chunk (whose sizes the reader would take on trust) is parsed. The container's
+        size is that of this header and the samples present; the samples follow it at once. */
+    juce::MemoryBlock readerHeader (juce::InputStream& stream) const;
 
     /** Walks the chunks of the whole stream, from its start. */
     static AudioFileLayout scan (juce::InputStream& stream);

@@ -1,5 +1,7 @@
 #include "InputAudioFile.h"
 
+#include "HeaderAndSamplesStream.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -23,11 +25,12 @@ juce::Result InputAudioFile::open (std::unique_ptr<juce::InputStream> stream, co
         return juce::Result::fail (name + " has " + juce::String (layout.channels) +
                                    " channels; only mono and stereo are supported");
 
-    // The reader sees the file only up to the end of the chunks it needs, so that no metadata
-    // chunk past them (whose size is not checked) is read and no sample past the file's end is.
-    const auto used = std::min (layout.usedLength(), stream->getTotalLength());
-    auto* visible = new juce::SubregionStream (stream.release(), 0, used, true);
-
+    // The reader is given a header of the chunks it needs and the samples the file holds, so that
+    // no metadata chunk is parsed (their sizes go unchecked, some make it allocate what they state
+    // or loop over what they count) and no sample past the file's end is read.
+    auto header = layout.readerHeader (*stream);
+    auto* visible = new HeaderAndSamplesStream (std::move (header), std::move (stream), layout.dataStart,
+                                                layout.dataStart < 0 ? 0 : layout.dataBytesPresent);
     std::unique_ptr<juce::AudioFormat> format;
     if (layout.container == AudioFileLayout::Container::wav)
         format = std::make_unique<juce::WavAudioFormat>();
