@@ -48,6 +48,20 @@ juce::MemoryBlock aiffWithFrameCount (juce::uint32 count)
     return bytes;
 }
 
+/** RF64 whose size chunk states a data size the framework's reader takes as negative, so that it
+    would go by the data chunk's own size of 4 and read on into the samples, where these bytes
+    look like a format chunk naming 300 channels. */
+juce::MemoryBlock rf64WithAFormatChunkAmongTheSamples()
+{
+    constexpr size_t dataSizeAt = 76, samplesAt = 80;
+    auto bytes = Bytes::rf64 (framesWritten, 0xff00000000000000);
+    Bytes::putLittle32 (bytes, dataSizeAt, 4);
+    const juce::uint8 format[] = {'f',  'm',  't', ' ', 16, 0, 0, 0, 1, 0, 0x2c, 1,
+                                  0x80, 0xbb, 0,   0,   0,  0, 0, 0, 0, 0, 8,    0};
+    bytes.copyFrom (format, samplesAt + 4, sizeof (format));
+    return bytes;
+}
+
 const char* const cutShort = "is cut short: its header promises";
 
 const DamageCase damageCases[] = {
@@ -84,6 +98,8 @@ const DamageCase damageCases[] = {
      framesWritten, nullptr},
     {"Rf64DataSizeBeyondTheEnd", [] { return Bytes::rf64 (framesWritten, 0x7fffffffffffff00); },
      framesWritten, cutShort},
+    // A size the framework's reader takes as negative, and so looks for chunks among the samples.
+    {"Rf64DataSizeNegative", rf64WithAFormatChunkAmongTheSamples, framesWritten, cutShort},
     {"AiffFrameCountHuge", [] { return aiffWithFrameCount (0xffffffff); }, framesWritten,
      "promises 4294967295 frames, the file holds 100"},
     {"AiffSoundSizeBeyondTheEnd",
@@ -206,6 +222,7 @@ TEST_P (OpeningDamagedInput, GivesTheFramesTheFileHoldsOrRefusesInOneLine)
     ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
     auto& reader = input.reader();
     EXPECT_EQ (reader.lengthInSamples, c.frames);
+    EXPECT_LE (reader.numChannels, InputAudioFile::maxChannels);
     const auto& note = input.shortfall();
     EXPECT_TRUE (c.expected == nullptr ? note.isEmpty() : note.contains (c.expected)) << note;
 

@@ -277,7 +277,8 @@ juce::MemoryBlock AudioFileLayout::readerHeader (juce::InputStream& stream) cons
     copy (12, sizesEnd);
     copy (formatStart, formatEnd);
     const auto dataHeaderBytes = isAiff ? chunkHeaderBytes + aiffSoundHeaderBytes : chunkHeaderBytes;
-    const auto soundOffsetAt = static_cast<int> (header.getDataSize()) + chunkHeaderBytes;
+    const auto dataSizeAt = header.getDataSize() + 4;
+    const auto soundOffsetAt = header.getDataSize() + chunkHeaderBytes;
     if (dataHeaderStart >= 0)
         copy (dataHeaderStart, dataHeaderStart + dataHeaderBytes);
 
@@ -288,16 +289,33 @@ juce::MemoryBlock AudioFileLayout::readerHeader (juce::InputStream& stream) cons
             bytes[at + size_t (i)] = char ((value >> (8 * (bigEndian ? count - 1 - i : i))) & 0xff);
     };
 
-    // The samples follow the header at once, so AIFF's offset to them is 0; the container's size
-    // covers what the reader is given.
-    if (isAiff && dataHeaderStart >= 0)
-        put (size_t (soundOffsetAt), 0, 4, true);
-    const auto total = juce::uint64 (bytes.getSize()) +
-                       juce::uint64 (std::max<juce::int64> (0, dataBytesPresent)) - chunkHeaderBytes;
+    // The samples follow the header at once, so AIFF's offset to them is 0. The data chunk's size
+    // is that of the samples present, so that the reader looks for no chunk among them, and the
+    // container's covers what the reader is given. What the header promised stays in the layout.
+    const auto present = juce::uint64 (std::max<juce::int64> (0, dataBytesPresent));
+    if (dataHeaderStart >= 0)
+    {
+        if (isAiff)
+        {
+            put (dataSizeAt, std::min<juce::uint64> (aiffSoundHeaderBytes + present, 0xffffffff), 4, true);
+            put (soundOffsetAt, 0, 4, true);
+        }
+        else if (sizesEnd >= 0)
+        {
+            put (28, present, 8, false); // RF64 keeps the data's size in its size chunk
+            put (dataSizeAt, 0xffffffff, 4, false);
+        }
+        else
+        {
+            put (dataSizeAt, std::min<juce::uint64> (present, 0xffffffff), 4, false);
+        }
+    }
+
+    const auto total = juce::uint64 (bytes.getSize()) + present - chunkHeaderBytes;
     if (isAiff)
         put (4, std::min<juce::uint64> (total, 0x7fffffff), 4, true);
     else if (sizesEnd >= 0)
-        put (20, total, 8, false); // RF64 keeps its size in the size chunk
+        put (20, total, 8, false);
     else
         put (4, std::min<juce::uint64> (total, 0xffffffff), 4, false);
     return bytes;

@@ -57,12 +57,15 @@ void InputAudioFile::limitLengthToTheFile (const AudioFileLayout& layout, const 
     const auto bytesPerFrame = juce::int64 (reader.numChannels) * juce::int64 (reader.bitsPerSample) / 8;
     const auto framesPresent = bytesPerFrame > 0 ? layout.dataBytesPresent / bytesPerFrame : 0;
 
-    // AIFF states its frame count; WAV's is the data chunk's size over the frame size, which the
-    // framework's reader has worked out (negative where an RF64 size overflowed it).
+    // AIFF states its frame count; WAV's is the data chunk's size over the frame size, as the
+    // framework's reader works it out from the file's own header.
     constexpr auto mostFrames = std::numeric_limits<juce::int64>::max();
-    juce::int64 framesPromised = reader.lengthInSamples < 0 ? mostFrames : reader.lengthInSamples;
+    juce::int64 framesPromised = 0;
     if (layout.framesPromised.has_value())
         framesPromised = juce::int64 (*layout.framesPromised);
+    else if (bytesPerFrame > 0)
+        framesPromised = juce::int64 (std::min<juce::uint64> (
+            layout.dataBytesPromised / juce::uint64 (bytesPerFrame), juce::uint64 (mostFrames)));
 
     reader.lengthInSamples = std::min (framesPromised, framesPresent);
 
