@@ -388,6 +388,20 @@ INSTANTIATE_TEST_SUITE_P (
         TimelineTextCase{"PastTheLastCodePoint", withText ({0xf4, 0x90, 0x80, 0x80}, "0 mix 0.5\n"), false}),
     [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
+TEST (TimelineTextWithoutMoves, ReadsAsNoMovesUpToItsLastByte)
+{
+    // A byte order mark alone: the conversion to a string must stop at the text's end.
+    const std::vector<juce::uint8> texts[] = {{}, {0xef, 0xbb, 0xbf}, {0xff, 0xfe}, {'#', ' ', 0xc2, 0xb5}};
+    for (const auto& text : texts)
+    {
+        std::vector<TimedChange> changes;
+        const auto result =
+            TimedChange::readText (juce::MemoryBlock (text.data(), text.size()), "timeline", changes);
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_TRUE (changes.empty());
+    }
+}
+
 TEST_F (RenderCommand, RefusesATimelineOfBrokenTextInOneLineAndWritesNothing)
 {
     const auto input = makeInput ("in.wav", 1, 48000.0, 16, 4800);

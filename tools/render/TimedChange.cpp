@@ -193,7 +193,11 @@ juce::Result TimedChange::readText (const juce::MemoryBlock& bytes, const juce::
         return juce::Result::fail (where + " is not UTF-8 text");
 
     juce::StringArray lines;
-    lines.addLines (juce::String::createStringFromData (data, static_cast<int> (size)));
+    // The framework's conversion looks one character past a byte order mark that ends the text,
+    // so it is given zeros after the bytes.
+    juce::MemoryBlock terminated (bytes);
+    terminated.append ("\0\0\0\0", 4);
+    lines.addLines (juce::String::createStringFromData (terminated.getData(), static_cast<int> (size)));
 
     for (int index = 0; index < lines.size(); ++index)
     {
