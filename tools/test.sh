@@ -49,11 +49,12 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$san" --output-on-failure -j "$jobs"
 section_done "AddressSanitizer and UndefinedBehaviorSanitizer"
 
-echo "== libFuzzer: the state reader alone and restoring through the processor, side by side, seeded with the committed states"
+echo "== libFuzzer: the state reader alone and restoring through the processor, side by side, seeded with the committed states, then the file renderer's input side"
 # Half a minute each, on fresh corpora. tools/fuzz-long.sh runs the same targets for millions of
 # inputs.
-rm -rf "$san/corpus-state_reader_fuzzer" "$san/corpus-state_fuzzer"
+rm -rf "$san/corpus-state_reader_fuzzer" "$san/corpus-state_fuzzer" "$san/corpus-render_input_fuzzer"
 "$root/tools/fuzz-state.sh" "$san" "" 1 -max_total_time=30 -max_total_time=30
+"$root/tools/fuzz-render.sh" "$san" "" 1 -max_total_time=30
 section_done "libFuzzer"
 
 # Only the programs that race the audio thread against the host's threads are built here.

@@ -1,5 +1,6 @@
 #include "FileRenderer.h"
 
+#include "InterruptCleanup.h"
 #include "PresetSource.h"
 #include "processor/PedalPluginProcessor.h"
 
@@ -10,9 +11,9 @@ namespace
 constexpr int floatBits = 32;
 } // namespace
 
-FileRenderer::FileRenderer (RenderOptions renderOptions) : options (std::move (renderOptions))
+FileRenderer::FileRenderer (RenderOptions renderOptions, std::ostream& noticeStream)
+    : options (std::move (renderOptions)), notices (noticeStream)
 {
-    formats.registerBasicFormats();
 }
 
 FileRenderer::~FileRenderer() = default;
@@ -28,7 +29,19 @@ juce::Result FileRenderer::run (ProgressBar* progress)
         return result;
 
     juce::TemporaryFile temporary (options.output, juce::TemporaryFile::useHiddenFile);
+    InterruptCleanup::guard (temporary.getFile());
+    const auto result = writeAndReplace (temporary, progress);
+    // Removed before the guard is released, so that no moment leaves it unguarded.
+    temporary.deleteTemporaryFile();
+    InterruptCleanup::release();
 
+    if (InterruptCleanup::stopRequested())
+        InterruptCleanup::finishStop();
+    return result;
+}
+
+juce::Result FileRenderer::writeAndReplace (juce::TemporaryFile& temporary, ProgressBar* progress)
+{
     const bool isLong =
         static_cast<double> (reader->lengthInSamples) >= progressFromSeconds * reader->sampleRate;
 
@@ -46,33 +59,34 @@ juce::Result FileRenderer::run (ProgressBar* progress)
 
 juce::Result FileRenderer::openInput()
 {
-    const auto& input = options.input;
+    const auto& file = options.input;
+    const auto name = "input file " + file.getFullPathName().quoted();
 
-    if (!input.exists())
-        return juce::Result::fail ("input file " + input.getFullPathName().quoted() + " does not exist");
-    if (input.isDirectory())
-        return juce::Result::fail ("input " + input.getFullPathName().quoted() +
+    if (!file.exists())
+        return juce::Result::fail (name + " does not exist");
+    if (file.isDirectory())
+        return juce::Result::fail ("input " + file.getFullPathName().quoted() +
                                    " is a folder, not an audio file");
-    if (!input.hasReadAccess())
-        return juce::Result::fail ("input file " + input.getFullPathName().quoted() + " cannot be read");
+    if (!file.hasReadAccess())
+        return juce::Result::fail (name + " cannot be read");
 
-    auto stream = input.createInputStream();
+    auto stream = file.createInputStream();
     if (stream == nullptr)
-        return juce::Result::fail ("input file " + input.getFullPathName().quoted() + " cannot be read");
+        return juce::Result::fail (name + " cannot be read");
 
-    reader.reset (formats.createReaderFor (std::move (stream)));
-    if (reader == nullptr)
-        return juce::Result::fail ("input file " + input.getFullPathName().quoted() +
-                                   " is not a WAV or AIFF file it can read");
+    if (auto result = input.open (std::move (stream), name); result.failed())
+        return result;
 
+    reader = &input.reader();
     if (reader->numChannels < 1 || reader->numChannels > 2)
-        return juce::Result::fail ("input file " + input.getFullPathName().quoted() + " has " +
-                                   juce::String (reader->numChannels) +
+        return juce::Result::fail (name + " has " + juce::String (reader->numChannels) +
                                    " channels; only mono and stereo are supported");
 
     if (!(reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
-        return juce::Result::fail ("input file " + input.getFullPathName().quoted() +
-                                   " has no valid sample rate or length");
+        return juce::Result::fail (name + " has no valid sample rate or length");
+
+    if (input.shortfall().isNotEmpty())
+        notices << "halvane-render: " << input.shortfall() << std::endl;
 
     return juce::Result::ok();
 }
@@ -235,6 +249,9 @@ juce::Result FileRenderer::processInto (juce::AudioFormatWriter& writer, Progres
     size_t next = 0;
     for (juce::int64 position = 0; position < total;)
     {
+        if (InterruptCleanup::stopRequested())
+            return juce::Result::fail ("interrupted");
+
         applyChangesAt (position, next);
         const auto end = blockEnd (position, next);
         const auto frames = static_cast<int> (end - position);

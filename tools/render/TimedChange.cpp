@@ -1,5 +1,7 @@
 #include "TimedChange.h"
 
+#include <limits>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -124,8 +126,78 @@ juce::Result TimedChange::readFile (const juce::File& file, std::vector<TimedCha
     if (!file.existsAsFile())
         return juce::Result::fail (where + " does not exist");
 
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData (bytes))
+        return juce::Result::fail (where + " cannot be read");
+    return readText (bytes, where, changes);
+}
+
+bool TimedChange::isWellFormedUtf8 (const void* bytes, size_t size)
+{
+    // Each sequence's lead byte, its continuation bytes (10xxxxxx) and the narrower second byte
+    // that rules out overlong forms, surrogates and code points past U+10FFFF.
+    const auto* text = static_cast<const juce::uint8*> (bytes);
+    for (size_t i = 0; i < size;)
+    {
+        const auto lead = text[i];
+        int extra = 0;
+        juce::uint8 secondLow = 0x80, secondHigh = 0xbf;
+        if (lead < 0x80)
+            extra = 0;
+        else if (lead >= 0xc2 && lead <= 0xdf)
+            extra = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            extra = 2;
+            secondLow = lead == 0xe0 ? 0xa0 : 0x80;
+            secondHigh = lead == 0xed ? 0x9f : 0xbf;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            extra = 3;
+            secondLow = lead == 0xf0 ? 0x90 : 0x80;
+            secondHigh = lead == 0xf4 ? 0x8f : 0xbf;
+        }
+        else
+            return false;
+
+        if (size - i <= static_cast<size_t> (extra))
+            return false;
+        for (int k = 1; k <= extra; ++k)
+        {
+            const auto next = text[i + static_cast<size_t> (k)];
+            const auto low = k == 1 ? secondLow : juce::uint8 (0x80);
+            const auto high = k == 1 ? secondHigh : juce::uint8 (0xbf);
+            if (next < low || next > high)
+                return false;
+        }
+        i += static_cast<size_t> (extra) + 1;
+    }
+    return true;
+}
+
+juce::Result TimedChange::readText (const juce::MemoryBlock& bytes, const juce::String& where,
+                                    std::vector<TimedChange>& changes)
+{
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto size = bytes.getSize();
+    const auto byte = [&] (size_t index)
+    { return index < size ? static_cast<juce::uint8> (data[index]) : 0; };
+    const bool isUtf16 = (byte (0) == 0xff && byte (1) == 0xfe) || (byte (0) == 0xfe && byte (1) == 0xff);
+
+    // The framework's strings read past their end where UTF-8 is broken, so such text never
+    // becomes one; text in UTF-16, marked by its byte order, the framework converts whole.
+    if (size > static_cast<size_t> (std::numeric_limits<int>::max()))
+        return juce::Result::fail (where + " is too large for a timeline");
+    if (!isUtf16 && !isWellFormedUtf8 (data, size))
+        return juce::Result::fail (where + " is not UTF-8 text");
+
     juce::StringArray lines;
-    file.readLines (lines);
+    // The framework's conversion looks one character past a byte order mark that ends the text,
+    // so it is given zeros after the bytes.
+    juce::MemoryBlock terminated (bytes);
+    terminated.append ("\0\0\0\0", 4);
+    lines.addLines (juce::String::createStringFromData (terminated.getData(), static_cast<int> (size)));
 
     for (int index = 0; index < lines.size(); ++index)
     {

@@ -28,6 +28,14 @@ struct TimedChange
     /** Reads a timeline file: one "TIME NAME VALUE" a line, blank lines and # comments allowed. */
     static juce::Result readFile (const juce::File& file, std::vector<TimedChange>& changes);
 
+    /** Reads a timeline's bytes, UTF-8 or UTF-16 with its byte order mark; "where" names it in
+        the messages, as "timeline \"a.txt\"". */
+    static juce::Result readText (const juce::MemoryBlock& bytes, const juce::String& where,
+                                  std::vector<TimedChange>& changes);
+
+    /** Whether the bytes are UTF-8 as the standard defines it, every sequence complete. */
+    static bool isWellFormedUtf8 (const void* bytes, size_t size);
+
     /** Whether the name is one of the five knobs (field, current, flux, induction, mix). */
     static bool isKnob (const juce::String& name);
 

@@ -1,4 +1,5 @@
 #include "FileRenderer.h"
+#include "InterruptCleanup.h"
 #include "ProgressBar.h"
 #include "RenderOptions.h"
 
@@ -11,7 +12,7 @@ namespace
 {
 int render (const RenderOptions& options)
 {
-    FileRenderer renderer (options);
+    FileRenderer renderer (options, std::cerr);
     ProgressBar bar (std::cerr);
     const bool stderrIsTerminal = isatty (STDERR_FILENO) == 1;
 
@@ -42,6 +43,7 @@ int main (int argc, char* argv[])
 {
     // The processor's parameter state runs timers, which need a message manager.
     juce::ScopedJuceInitialiser_GUI juceRuntime;
+    InterruptCleanup::install();
 
     const juce::StringArray arguments (argv + 1, argc - 1);
     return juce::ConsoleApplication::invokeCatchingFailures ([&] { return parseAndRender (arguments); });
