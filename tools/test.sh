@@ -15,18 +15,18 @@ section_done() { echo "== $1 took $((SECONDS - section_start)) s"; section_start
 echo "== Release build and tests"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$jobs"
 section_done "Release"
 
 echo "== Windows: the cross-built module and its tests under Wine"
 "$root/tools/build-windows.sh"
-ctest --test-dir "$root/build-windows" --output-on-failure
+ctest --test-dir "$root/build-windows" --no-tests=error --output-on-failure
 section_done "Windows"
 
 # The aarch64 build needs the Release build's renderer and presets to compare with.
 echo "== Linux on ARM: the aarch64 cross build and its tests under QEMU"
 "$root/tools/build-arm64.sh"
-ctest --test-dir "$root/build-arm64" --output-on-failure -j "$jobs"
+ctest --test-dir "$root/build-arm64" --no-tests=error --output-on-failure -j "$jobs"
 section_done "Linux on ARM"
 
 # One clang configuration serves the whole suite under AddressSanitizer and
@@ -46,7 +46,7 @@ cmake --build "$san"
 # never hide a leak.
 ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$san" --output-on-failure -j "$jobs"
+  ctest --test-dir "$san" --no-tests=error --output-on-failure -j "$jobs"
 section_done "AddressSanitizer and UndefinedBehaviorSanitizer"
 
 echo "== libFuzzer: the state reader alone and restoring through the processor, side by side, seeded with the committed states, then the file renderer's input side"
