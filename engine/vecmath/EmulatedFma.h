@@ -21,15 +21,31 @@ struct EmulatedFma
     {
         double productHigh, productLow;
         exactProduct (a, b, productHigh, productLow);
+        return roundedOnce (a, b, c, productHigh, productLow);
+    }
+
+    // The same where `narrow` has at most 27 significant bits (a float widened to double, a small
+    // integer): its partial products with the halves of `a` are exact as they are, so `narrow`
+    // needs no splitting.
+    static double mulAddWidened (double a, double narrow, double c)
+    {
+        double productHigh, productLow;
+        exactProductWithNarrow (a, narrow, productHigh, productLow);
+        return roundedOnce (a, narrow, c, productHigh, productLow);
+    }
+
+private:
+    static constexpr double veltkampSplitter = 134217729.0; // 2^27 + 1
+
+    // c + (productHigh + productLow), the exact a * b, rounded once.
+    static double roundedOnce (double a, double b, double c, double productHigh, double productLow)
+    {
         double sumHigh, sumLow;
         exactSum (c, productHigh, sumHigh, sumLow);
         const double result = sumHigh + sumRoundedToOdd (sumLow, productLow);
         // An exact zero takes its sign from a * b and c as a plain sum would, exact in that case.
         return std::abs (result) > 0.0 ? result : a * b + c;
     }
-
-private:
-    static constexpr double veltkampSplitter = 134217729.0; // 2^27 + 1
 
     static void halves (double a, double& high, double& low)
     {
@@ -45,6 +61,16 @@ private:
         halves (a, aHigh, aLow);
         halves (b, bHigh, bLow);
         low = (((aHigh * bHigh - high) + aHigh * bLow) + aLow * bHigh) + aLow * bLow;
+    }
+
+    // Dekker's product with the narrow factor whole: aHigh * narrow is within a factor of two of
+    // the rounded product (Sterbenz), and the two terms add up to the representable error.
+    static void exactProductWithNarrow (double a, double narrow, double& high, double& low)
+    {
+        high = a * narrow;
+        double aHigh, aLow;
+        halves (a, aHigh, aLow);
+        low = (aHigh * narrow - high) + aLow * narrow;
     }
 
     static void exactSum (double a, double b, double& high, double& low)

@@ -3,6 +3,7 @@
 #include "LaneLoop.h"
 #include "LibmConstants.h"
 #include "ScalarKernels.h"
+#include "WidenedMulAdd.h"
 
 namespace halvane::vecmath
 {
@@ -33,9 +34,9 @@ typename P::D expHalf (typename P::D xd)
     using D = typename P::D;
     const D scale = P::splatDouble (libm::expScale);
     const D shift = P::splatDouble (libm::roundingShift);
-    const D shifted = P::mulAdd (scale, xd, shift);
+    const D shifted = mulAddWidened<P> (scale, xd, shift);
     const D kd = P::sub (shifted, shift);
-    const D r = P::mulSub (scale, xd, kd);
+    const D r = mulSubWidened<P> (scale, xd, kd);
     return exp2FromReduced<P> (P::bits (shifted), r, libm::expPoly);
 }
 

@@ -24,7 +24,7 @@ typename P::D yLog2x (typename P::F x, typename P::F y, bool high)
     const D zd = high ? P::highHalf (z) : P::lowHalf (z);
     const D yd = high ? P::highHalf (y) : P::lowHalf (y);
 
-    const D r = P::mulAdd (zd, invc, d (-1.0));
+    const D r = mulAddWidened<P> (invc, zd, d (-1.0));
     const D y0 = P::add (logc, P::toDouble (half (k)));
     const D r2 = P::mul (r, r);
     D p0 = P::mulAdd (d (libm::log2Poly[0]), r, d (libm::log2Poly[1]));

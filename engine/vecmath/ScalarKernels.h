@@ -3,6 +3,7 @@
 // Included only by the kernel files of one instruction set each, which instantiate the kernels
 // with their own multiply-add (EmulatedFma, HardwareFma), so no two sets share a symbol.
 #include "LibmConstants.h"
+#include "WidenedMulAdd.h"
 
 #include <cstdint>
 #include <cstring>
@@ -61,9 +62,9 @@ struct ScalarKernels
         }
         // x / ln2 = (k + r) / 32, k rounded to nearest through the adder.
         const double xd = x;
-        const double shifted = Fma::mulAdd (libm::expScale, xd, libm::roundingShift);
+        const double shifted = mulAddWidened<Fma> (libm::expScale, xd, libm::roundingShift);
         const double kd = shifted - libm::roundingShift;
-        const double r = Fma::mulAdd (libm::expScale, xd, -kd);
+        const double r = mulAddWidened<Fma> (libm::expScale, xd, -kd);
         return static_cast<float> (exp2FromReduced (bitsOf (shifted), r, libm::expPoly));
     }
 
@@ -254,7 +255,7 @@ private:
             const double xd = x;
             const double scaled = xd * libm::halfPiInverseScaled;
             quadrant = (static_cast<int32_t> (scaled) + 0x800000) >> 24;
-            reduced = Fma::mulAdd (-static_cast<double> (quadrant), libm::halfPi, xd);
+            reduced = mulAddWidened<Fma> (libm::halfPi, -static_cast<double> (quadrant), xd);
             signedQuadrant = quadrant;
             return true;
         }
@@ -366,7 +367,7 @@ private:
         const double z = floatOf (ix - top);
         const int k = static_cast<int32_t> (top) >> 23;
 
-        const double r = Fma::mulAdd (z, libm::log2InvC[index], -1.0);
+        const double r = mulAddWidened<Fma> (libm::log2InvC[index], z, -1.0);
         const double y0 = libm::log2LogC[index] + static_cast<double> (k);
         const double r2 = r * r;
         double y = Fma::mulAdd (libm::log2Poly[0], r, libm::log2Poly[1]);

@@ -3,6 +3,7 @@
 #include "LaneLoop.h"
 #include "LibmConstants.h"
 #include "ScalarKernels.h"
+#include "WidenedMulAdd.h"
 
 namespace halvane::vecmath
 {
@@ -19,7 +20,7 @@ typename P::D sinHalf (typename P::D x)
     const auto d = [] (double v) { return P::splatDouble (v); };
     const __m128i scaled = P::truncateToInt (P::mul (x, d (libm::halfPiInverseScaled)));
     const __m128i n = _mm_srai_epi32 (_mm_add_epi32 (scaled, _mm_set1_epi32 (0x800000)), 24);
-    const D reduced = P::negMulAdd (P::toDouble (n), d (libm::halfPi), x);
+    const D reduced = negMulAddWidened<P> (d (libm::halfPi), P::toDouble (n), x);
     const D x2 = P::mul (reduced, reduced);
 
     const auto sineNegative = P::template bitMask<0> (_mm_xor_si128 (n, _mm_srli_epi32 (n, 1)));

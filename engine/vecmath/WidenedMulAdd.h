@@ -1,0 +1,48 @@
+#pragma once
+
+#include <type_traits>
+
+namespace halvane::vecmath
+{
+// Fused multiply-adds whose second factor holds a float's value (or a small integer): through the
+// form's own entries for that where it has them (an emulated multiply-add need not split such a
+// factor), through its plain ones where it computes every product at the same cost.
+template <class Fma, class = void>
+struct HasWidenedMulAdd : std::false_type
+{
+};
+
+template <class Fma>
+struct HasWidenedMulAdd<Fma, std::void_t<decltype (&Fma::mulAddWidened)>> : std::true_type
+{
+};
+
+template <class Fma, class T>
+T mulAddWidened (T a, T narrow, T c)
+{
+    if constexpr (HasWidenedMulAdd<Fma>::value)
+        return Fma::mulAddWidened (a, narrow, c);
+    else
+        return Fma::mulAdd (a, narrow, c);
+}
+
+// -(a * narrow) + c, for the packs.
+template <class P, class T>
+T negMulAddWidened (T a, T narrow, T c)
+{
+    if constexpr (HasWidenedMulAdd<P>::value)
+        return P::negMulAddWidened (a, narrow, c);
+    else
+        return P::negMulAdd (a, narrow, c);
+}
+
+// a * narrow - c, for the packs.
+template <class P, class T>
+T mulSubWidened (T a, T narrow, T c)
+{
+    if constexpr (HasWidenedMulAdd<P>::value)
+        return P::mulSubWidened (a, narrow, c);
+    else
+        return P::mulSub (a, narrow, c);
+}
+} // namespace halvane::vecmath

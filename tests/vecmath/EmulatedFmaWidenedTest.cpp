@@ -1,0 +1,91 @@
+#include "engine/vecmath/EmulatedFma.h"
+#include "engine/vecmath/SimdSse2.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+namespace
+{
+uint64_t widenedTestBits (double x)
+{
+    uint64_t b;
+    std::memcpy (&b, &x, sizeof b);
+    return b;
+}
+
+using halvane::vecmath::EmulatedFmaSse2;
+using halvane::vecmath::Sse2;
+
+// The multiply-add whose second factor is a float widened (or a small integer), scalar and in each
+// form the SSE2 pack gives the kernels, against the correctly rounded one of the C library: on
+// random triples, on addends that cancel the product to its rounding error or to a few bits, on the
+// rounding shift the kernels add, and on results on or beside a tie between two doubles.
+TEST (EmulatedFmaWidened, RoundsOnceLikeTheFusedInstruction)
+{
+    std::mt19937_64 random (11);
+    std::uniform_real_distribution<double> mantissa (1.0, 2.0);
+    std::uniform_int_distribution<int> exponent (-80, 80), coin (0, 1), quadrant (-80, 80);
+    const auto any = [&]
+    { return std::ldexp (mantissa (random), exponent (random)) * (coin (random) != 0 ? -1.0 : 1.0); };
+
+    uint64_t cases = 0, failures = 0;
+    const auto check = [&] (double a, double narrow, double c)
+    {
+        ++cases;
+        const double fused = std::fma (a, narrow, c);
+        const double scalarResult = halvane::vecmath::EmulatedFma::mulAddWidened (a, narrow, c);
+        // Each pack entry's two lanes: this triple and the same with the addend's sign turned.
+        const __m128d as = _mm_set_pd (a, a), narrows = _mm_set_pd (narrow, narrow), cs = _mm_set_pd (-c, c);
+        double plain[2], negated[2], subtracted[2];
+        _mm_storeu_pd (plain, EmulatedFmaSse2::mulAddWidened (as, narrows, cs));
+        _mm_storeu_pd (negated, Sse2::negMulAddWidened (as, narrows, cs));
+        _mm_storeu_pd (subtracted, Sse2::mulSubWidened (as, narrows, cs));
+        const struct
+        {
+            const char* form;
+            double got, expected;
+        } results[] = {
+            {"scalar", scalarResult, fused},
+            {"lanes", plain[0], fused},
+            {"lanes, addend negated", plain[1], std::fma (a, narrow, -c)},
+            {"negated product", negated[0], std::fma (-a, narrow, c)},
+            {"negated product, addend negated", negated[1], std::fma (-a, narrow, -c)},
+            {"subtracted", subtracted[0], std::fma (a, narrow, -c)},
+            {"subtracted, addend negated", subtracted[1], std::fma (a, narrow, c)},
+        };
+        for (const auto& r : results)
+            if (widenedTestBits (r.got) != widenedTestBits (r.expected) && ++failures <= 5)
+                ADD_FAILURE() << r.form << ": " << std::hexfloat << a << " * " << narrow << " + " << c
+                              << ": fused " << r.expected << ", emulated " << r.got;
+    };
+
+    for (int i = 0; i < 1'000'000; ++i)
+    {
+        const double a = any();
+        const double narrow = static_cast<float> (any());
+        check (a, narrow, any());
+        check (a, narrow, -a * narrow);                                 // the product's rounding error
+        check (a, narrow, -a * narrow * (1.0 + std::ldexp (1.0, -40))); // a few bits
+        check (a, narrow, std::ldexp (1.5, 52));                        // rounded to an integer
+        check (a, static_cast<double> (quadrant (random)), static_cast<float> (any())); // a reduction
+        const double product = a * narrow;
+        const double halfUlp =
+            std::ldexp (std::nextafter (std::abs (product), INFINITY) - std::abs (product), -1);
+        check (a, narrow, halfUlp);
+        check (a, narrow, -halfUlp);
+        check (a, narrow, std::nextafter (halfUlp, 0.0));
+    }
+    for (const double zero : {0.0, -0.0})
+    {
+        check (zero, 3.0, -0.0);
+        check (3.0, zero, 0.0);
+        check (2.0, 3.0, zero);
+        check (3.0, -2.0, 6.0);
+    }
+    EXPECT_EQ (failures, 0u) << "of " << cases;
+}
+} // namespace
