@@ -34,6 +34,18 @@ struct EmulatedFma
         return roundedOnce (a, narrow, c, productHigh, productLow);
     }
 
+    // The same where |a * b| < |c| is known: c + a * b is then added by Dekker's fast two-sum and
+    // cannot cancel to zero, so neither the ordering of the addends nor the zero's sign needs
+    // looking at. The polynomials' steps whose constant term outweighs the rest.
+    static double mulAddOntoLarger (double a, double b, double c)
+    {
+        double productHigh, productLow;
+        exactProduct (a, b, productHigh, productLow);
+        double sumHigh, sumLow;
+        fastExactSum (c, productHigh, sumHigh, sumLow);
+        return sumHigh + sumRoundedToOdd (sumLow, productLow);
+    }
+
 private:
     static constexpr double veltkampSplitter = 134217729.0; // 2^27 + 1
 
@@ -71,6 +83,13 @@ private:
         double aHigh, aLow;
         halves (a, aHigh, aLow);
         low = (aHigh * narrow - high) + aLow * narrow;
+    }
+
+    // a + b exactly, for |a| >= |b|.
+    static void fastExactSum (double a, double b, double& high, double& low)
+    {
+        high = a + b;
+        low = b - (high - a);
     }
 
     static void exactSum (double a, double b, double& high, double& low)

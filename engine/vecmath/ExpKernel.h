@@ -17,10 +17,12 @@ typename P::D exp2FromReduced (typename P::L kBits, typename P::D r, const doubl
         P::gatherLong (libm::exp2Table, P::andInt (kBits, P::splatLong (libm::exp2TableSize - 1)));
     const D scale =
         P::asDouble (P::addLong (table, P::template shiftLeftLong<52 - libm::exp2TableBits> (kBits)));
-    const D z = P::mulAdd (P::splatDouble (poly[0]), r, P::splatDouble (poly[1]));
+    // |r| is at most half a step of the table, so each constant term outweighs the product
+    // added to it.
+    const D z = mulAddOntoLarger<P> (P::splatDouble (poly[0]), r, P::splatDouble (poly[1]));
     const D r2 = P::mul (r, r);
-    D y = P::mulAdd (P::splatDouble (poly[2]), r, P::splatDouble (1.0));
-    y = P::mulAdd (z, r2, y);
+    D y = mulAddOntoLarger<P> (P::splatDouble (poly[2]), r, P::splatDouble (1.0));
+    y = mulAddOntoLarger<P> (z, r2, y);
     return P::mul (y, scale);
 }
 

@@ -215,10 +215,12 @@ private:
     {
         const uint64_t entry = libm::exp2Table[kBits % libm::exp2TableSize];
         const double scale = doubleOf (entry + (kBits << (52 - libm::exp2TableBits)));
-        const double z = Fma::mulAdd (poly[0], r, poly[1]);
+        // |r| is at most half a step of the table, so each constant term outweighs the product
+        // added to it.
+        const double z = mulAddOntoLarger<Fma> (poly[0], r, poly[1]);
         const double r2 = r * r;
-        double y = Fma::mulAdd (poly[2], r, 1.0);
-        y = Fma::mulAdd (z, r2, y);
+        double y = mulAddOntoLarger<Fma> (poly[2], r, 1.0);
+        y = mulAddOntoLarger<Fma> (z, r2, y);
         return y * scale;
     }
 
@@ -370,8 +372,9 @@ private:
         const double r = mulAddWidened<Fma> (libm::log2InvC[index], z, -1.0);
         const double y0 = libm::log2LogC[index] + static_cast<double> (k);
         const double r2 = r * r;
-        double y = Fma::mulAdd (libm::log2Poly[0], r, libm::log2Poly[1]);
-        const double p = Fma::mulAdd (libm::log2Poly[2], r, libm::log2Poly[3]);
+        // |r| < 1/16, so the constant terms outweigh the products added to them.
+        double y = mulAddOntoLarger<Fma> (libm::log2Poly[0], r, libm::log2Poly[1]);
+        const double p = mulAddOntoLarger<Fma> (libm::log2Poly[2], r, libm::log2Poly[3]);
         const double r4 = r2 * r2;
         double q = Fma::mulAdd (libm::log2Poly[4], r, y0);
         q = Fma::mulAdd (p, r2, q);

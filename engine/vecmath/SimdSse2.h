@@ -25,6 +25,16 @@ struct EmulatedFmaSse2
         return roundedOnce (a, narrow, c, productHigh, productLow);
     }
 
+    // |a * b| < |c| in each lane, as EmulatedFma::mulAddOntoLarger.
+    static __m128d mulAddOntoLarger (__m128d a, __m128d b, __m128d c)
+    {
+        __m128d productHigh, productLow;
+        exactProduct (a, b, productHigh, productLow);
+        const __m128d sumHigh = _mm_add_pd (c, productHigh);
+        const __m128d sumLow = _mm_sub_pd (productHigh, _mm_sub_pd (sumHigh, c));
+        return _mm_add_pd (sumHigh, sumRoundedToOdd (sumLow, productLow));
+    }
+
 private:
     static __m128d roundedOnce (__m128d a, __m128d b, __m128d c, __m128d productHigh, __m128d productLow)
     {
@@ -157,6 +167,7 @@ struct Sse2
     }
     // The same with `narrow` a float widened or a small integer in each lane.
     static D mulAddWidened (D a, D narrow, D c) { return EmulatedFmaSse2::mulAddWidened (a, narrow, c); }
+    static D mulAddOntoLarger (D a, D b, D c) { return EmulatedFmaSse2::mulAddOntoLarger (a, b, c); }
     static D negMulAddWidened (D a, D narrow, D c)
     {
         return EmulatedFmaSse2::mulAddWidened (_mm_xor_pd (a, _mm_set1_pd (-0.0)), narrow, c);

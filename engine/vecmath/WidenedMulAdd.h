@@ -26,6 +26,28 @@ T mulAddWidened (T a, T narrow, T c)
         return Fma::mulAdd (a, narrow, c);
 }
 
+template <class Fma, class = void>
+struct HasMulAddOntoLarger : std::false_type
+{
+};
+
+template <class Fma>
+struct HasMulAddOntoLarger<Fma, std::void_t<decltype (&Fma::mulAddOntoLarger)>> : std::true_type
+{
+};
+
+// a * b + c where |a * b| < |c| for every argument the call site can give it: through the form's
+// entry for that where it has one (an emulated multiply-add then adds without comparing), through
+// its plain one elsewhere.
+template <class Fma, class T>
+T mulAddOntoLarger (T a, T b, T c)
+{
+    if constexpr (HasMulAddOntoLarger<Fma>::value)
+        return Fma::mulAddOntoLarger (a, b, c);
+    else
+        return Fma::mulAdd (a, b, c);
+}
+
 // -(a * narrow) + c, for the packs.
 template <class P, class T>
 T negMulAddWidened (T a, T narrow, T c)

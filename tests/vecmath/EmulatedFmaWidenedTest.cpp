@@ -88,4 +88,65 @@ TEST (EmulatedFmaWidened, RoundsOnceLikeTheFusedInstruction)
     }
     EXPECT_EQ (failures, 0u) << "of " << cases;
 }
+// The multiply-add onto an addend larger than the product, scalar and two lanes at a time, against
+// the C library's: random triples with the product's magnitude below the addend's, addends that
+// cancel the product to a few bits from just above it, the polynomial steps' own sizes, and sums on
+// or beside a tie.
+TEST (EmulatedFmaOntoLarger, RoundsOnceLikeTheFusedInstruction)
+{
+    std::mt19937_64 random (13);
+    std::uniform_real_distribution<double> mantissa (1.0, 2.0), small (-0.5, 0.5);
+    std::uniform_int_distribution<int> exponent (-80, 80), gap (1, 60), coin (0, 1);
+    const auto sign = [&] { return coin (random) != 0 ? -1.0 : 1.0; };
+    const auto any = [&] { return std::ldexp (mantissa (random), exponent (random)) * sign(); };
+
+    uint64_t cases = 0, failures = 0;
+    const auto check = [&] (double a, double b, double c)
+    {
+        if (!(std::abs (a * b) < std::abs (c)))
+            return; // outside what the entry is for
+        ++cases;
+        const double fused = std::fma (a, b, c);
+        const double scalarResult = halvane::vecmath::EmulatedFma::mulAddOntoLarger (a, b, c);
+        double lanes[2];
+        _mm_storeu_pd (lanes,
+                       Sse2::mulAddOntoLarger (_mm_set_pd (-a, a), _mm_set_pd (b, b), _mm_set_pd (c, c)));
+        const bool ok = widenedTestBits (scalarResult) == widenedTestBits (fused) &&
+                        widenedTestBits (lanes[0]) == widenedTestBits (fused) &&
+                        widenedTestBits (lanes[1]) == widenedTestBits (std::fma (-a, b, c));
+        if (!ok && ++failures <= 5)
+            ADD_FAILURE() << std::hexfloat << a << " * " << b << " + " << c << ": fused " << fused
+                          << ", emulated " << scalarResult << ", lanes " << lanes[0] << " " << lanes[1];
+    };
+
+    for (int i = 0; i < 1'000'000; ++i)
+    {
+        const double a = any(), b = any();
+        const double product = a * b;
+        check (a, b, std::ldexp (product, gap (random)) * sign());          // a larger addend, either sign
+        check (a, b, -product * (1.0 + std::ldexp (1.0, -40)));             // cancels to a few bits
+        check (a, b, -std::nextafter (product, 2.0 * product));             // cancels to the last bits
+        check (0x1.ebfce50fac4f3p-3, std::ldexp (small (random), -5), 1.0); // a polynomial step
+        // the product plus a power of two just above it: the tie against its last bit and beside it
+        const double power = std::ldexp (1.0, std::ilogb (product) + 1) * sign();
+        check (a, b, power);
+        check (a, b, std::nextafter (power, 0.0));
+        check (a, b, std::nextafter (power, 2.0 * power));
+        // c with an odd last bit plus a product just short of half its ulp: c plus the rounded
+        // product is a tie, which the product's error alone decides (a rounding of the low parts
+        // to nearest would round the tie to even).
+        double c = any();
+        uint64_t cBits;
+        std::memcpy (&cBits, &c, sizeof cBits);
+        cBits |= 1u;
+        std::memcpy (&c, &cBits, sizeof c);
+        const double halfUlp = std::ldexp (std::nextafter (std::abs (c), INFINITY) - std::abs (c), -1);
+        const double up = 1.0 + std::ldexp (1.0, -27), down = 1.0 - std::ldexp (1.0, -27);
+        check (up, halfUlp * down, c);
+        check (up, -halfUlp * down, c);
+        check (down, halfUlp * up, c);
+    }
+    EXPECT_GT (cases, 5'000'000u);
+    EXPECT_EQ (failures, 0u) << "of " << cases;
+}
 } // namespace
