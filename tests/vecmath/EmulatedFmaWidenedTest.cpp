@@ -1,5 +1,6 @@
 #include "engine/vecmath/EmulatedFma.h"
 #include "engine/vecmath/SimdSse2.h"
+#include "engine/vecmath/WidenedMulAdd.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,19 @@ uint64_t widenedTestBits (double x)
 
 using halvane::vecmath::EmulatedFmaSse2;
 using halvane::vecmath::Sse2;
+
+// The kernels reach the cheaper entries only through these: a detection that failed would fall
+// back to the plain multiply-add, giving the same bits at the old cost. (The argument's type is
+// deduced, as at the kernels' call sites: a vector type written as a template argument loses its
+// attributes, which GCC warns of.)
+template <class Form, class T>
+constexpr bool hasBothEntries (T)
+{
+    return halvane::vecmath::HasWidenedMulAdd<Form, T>::value &&
+           halvane::vecmath::HasMulAddOntoLarger<Form, T>::value;
+}
+static_assert (hasBothEntries<halvane::vecmath::EmulatedFma> (0.0));
+static_assert (hasBothEntries<Sse2> (Sse2::D{}));
 
 // The multiply-add whose second factor is a float widened (or a small integer), scalar and in each
 // form the SSE2 pack gives the kernels, against the correctly rounded one of the C library: on
