@@ -1,3 +1,6 @@
+// The emulated forms are the x86-64 engine's: other processors fuse with their own instruction.
+#if defined(__x86_64__) || defined(_M_X64)
+
 #include "engine/vecmath/EmulatedFma.h"
 #include "engine/vecmath/SimdSse2.h"
 #include "engine/vecmath/WidenedMulAdd.h"
@@ -164,3 +167,5 @@ TEST (EmulatedFmaOntoLarger, RoundsOnceLikeTheFusedInstruction)
     EXPECT_EQ (failures, 0u) << "of " << cases;
 }
 } // namespace
+
+#endif
