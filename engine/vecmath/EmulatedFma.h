@@ -21,15 +21,43 @@ struct EmulatedFma
     {
         double productHigh, productLow;
         exactProduct (a, b, productHigh, productLow);
+        return roundedOnce (a, b, c, productHigh, productLow);
+    }
+
+    // The same where `narrow` has at most 27 significant bits (a float widened to double, a small
+    // integer): its partial products with the halves of `a` are exact as they are, so `narrow`
+    // needs no splitting.
+    static double mulAddWidened (double a, double narrow, double c)
+    {
+        double productHigh, productLow;
+        exactProductWithNarrow (a, narrow, productHigh, productLow);
+        return roundedOnce (a, narrow, c, productHigh, productLow);
+    }
+
+    // The same where |a * b| < |c| is known: c + a * b is then added by Dekker's fast two-sum and
+    // cannot cancel to zero, so neither the ordering of the addends nor the zero's sign needs
+    // looking at. The polynomials' steps whose constant term outweighs the rest.
+    static double mulAddOntoLarger (double a, double b, double c)
+    {
+        double productHigh, productLow;
+        exactProduct (a, b, productHigh, productLow);
+        double sumHigh, sumLow;
+        fastExactSum (c, productHigh, sumHigh, sumLow);
+        return sumHigh + sumRoundedToOdd (sumLow, productLow);
+    }
+
+private:
+    static constexpr double veltkampSplitter = 134217729.0; // 2^27 + 1
+
+    // c + (productHigh + productLow), the exact a * b, rounded once.
+    static double roundedOnce (double a, double b, double c, double productHigh, double productLow)
+    {
         double sumHigh, sumLow;
         exactSum (c, productHigh, sumHigh, sumLow);
         const double result = sumHigh + sumRoundedToOdd (sumLow, productLow);
         // An exact zero takes its sign from a * b and c as a plain sum would, exact in that case.
         return std::abs (result) > 0.0 ? result : a * b + c;
     }
-
-private:
-    static constexpr double veltkampSplitter = 134217729.0; // 2^27 + 1
 
     static void halves (double a, double& high, double& low)
     {
@@ -45,6 +73,23 @@ private:
         halves (a, aHigh, aLow);
         halves (b, bHigh, bLow);
         low = (((aHigh * bHigh - high) + aHigh * bLow) + aLow * bHigh) + aLow * bLow;
+    }
+
+    // Dekker's product with the narrow factor whole: aHigh * narrow is within a factor of two of
+    // the rounded product (Sterbenz), and the two terms add up to the representable error.
+    static void exactProductWithNarrow (double a, double narrow, double& high, double& low)
+    {
+        high = a * narrow;
+        double aHigh, aLow;
+        halves (a, aHigh, aLow);
+        low = (aHigh * narrow - high) + aLow * narrow;
+    }
+
+    // a + b exactly, for |a| >= |b|.
+    static void fastExactSum (double a, double b, double& high, double& low)
+    {
+        high = a + b;
+        low = b - (high - a);
     }
 
     static void exactSum (double a, double b, double& high, double& low)

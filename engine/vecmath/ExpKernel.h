@@ -3,23 +3,26 @@
 #include "LaneLoop.h"
 #include "LibmConstants.h"
 #include "ScalarKernels.h"
+#include "WidenedMulAdd.h"
 
 namespace halvane::vecmath
 {
 // 2^(k/32) * 2^(r/32) from the table and the cubic, for xd = (k + r) ln2 / 32, in double.
 // `scaled` carries the rounding of k into the table index. Shared by expf and powf.
 template <class P>
-typename P::D exp2FromReduced (typename P::L kBits, typename P::D r, const double* poly)
+inline typename P::D exp2FromReduced (typename P::L kBits, typename P::D r, const double* poly)
 {
     using D = typename P::D;
     const auto table =
         P::gatherLong (libm::exp2Table, P::andInt (kBits, P::splatLong (libm::exp2TableSize - 1)));
     const D scale =
         P::asDouble (P::addLong (table, P::template shiftLeftLong<52 - libm::exp2TableBits> (kBits)));
-    const D z = P::mulAdd (P::splatDouble (poly[0]), r, P::splatDouble (poly[1]));
+    // |r| is at most half a step of the table, so each constant term outweighs the product
+    // added to it.
+    const D z = mulAddOntoLarger<P> (P::splatDouble (poly[0]), r, P::splatDouble (poly[1]));
     const D r2 = P::mul (r, r);
-    D y = P::mulAdd (P::splatDouble (poly[2]), r, P::splatDouble (1.0));
-    y = P::mulAdd (z, r2, y);
+    D y = mulAddOntoLarger<P> (P::splatDouble (poly[2]), r, P::splatDouble (1.0));
+    y = mulAddOntoLarger<P> (z, r2, y);
     return P::mul (y, scale);
 }
 
@@ -28,14 +31,14 @@ typename P::D exp2FromReduced (typename P::L kBits, typename P::D r, const doubl
 // the polynomial fused as in its build for processors with FMA. |x| >= 88 and NaN go to the
 // scalar kernel.
 template <class P>
-typename P::D expHalf (typename P::D xd)
+inline typename P::D expHalf (typename P::D xd)
 {
     using D = typename P::D;
     const D scale = P::splatDouble (libm::expScale);
     const D shift = P::splatDouble (libm::roundingShift);
-    const D shifted = P::mulAdd (scale, xd, shift);
+    const D shifted = mulAddWidened<P> (scale, xd, shift);
     const D kd = P::sub (shifted, shift);
-    const D r = P::mulSub (scale, xd, kd);
+    const D r = mulSubWidened<P> (scale, xd, kd);
     return exp2FromReduced<P> (P::bits (shifted), r, libm::expPoly);
 }
 

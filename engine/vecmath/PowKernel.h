@@ -24,11 +24,12 @@ typename P::D yLog2x (typename P::F x, typename P::F y, bool high)
     const D zd = high ? P::highHalf (z) : P::lowHalf (z);
     const D yd = high ? P::highHalf (y) : P::lowHalf (y);
 
-    const D r = P::mulAdd (zd, invc, d (-1.0));
+    const D r = mulAddWidened<P> (invc, zd, d (-1.0));
     const D y0 = P::add (logc, P::toDouble (half (k)));
     const D r2 = P::mul (r, r);
-    D p0 = P::mulAdd (d (libm::log2Poly[0]), r, d (libm::log2Poly[1]));
-    const D p1 = P::mulAdd (d (libm::log2Poly[2]), r, d (libm::log2Poly[3]));
+    // |r| < 1/16, so the constant terms outweigh the products added to them.
+    D p0 = mulAddOntoLarger<P> (d (libm::log2Poly[0]), r, d (libm::log2Poly[1]));
+    const D p1 = mulAddOntoLarger<P> (d (libm::log2Poly[2]), r, d (libm::log2Poly[3]));
     const D r4 = P::mul (r2, r2);
     D q = P::mulAdd (d (libm::log2Poly[4]), r, y0);
     q = P::mulAdd (p1, r2, q);

@@ -3,6 +3,7 @@
 // Included only by the kernel files of one instruction set each, which instantiate the kernels
 // with their own multiply-add (EmulatedFma, HardwareFma), so no two sets share a symbol.
 #include "LibmConstants.h"
+#include "WidenedMulAdd.h"
 
 #include <cmath>
 #include <cstdint>
@@ -62,9 +63,9 @@ struct ScalarKernels
         }
         // x / ln2 = (k + r) / 32, k rounded to nearest through the adder.
         const double xd = x;
-        const double shifted = Fma::mulAdd (libm::expScale, xd, libm::roundingShift);
+        const double shifted = mulAddWidened<Fma> (libm::expScale, xd, libm::roundingShift);
         const double kd = shifted - libm::roundingShift;
-        const double r = Fma::mulAdd (libm::expScale, xd, -kd);
+        const double r = mulAddWidened<Fma> (libm::expScale, xd, -kd);
         return static_cast<float> (exp2FromReduced (bitsOf (shifted), r, libm::expPoly));
     }
 
@@ -215,10 +216,12 @@ private:
     {
         const uint64_t entry = libm::exp2Table[kBits % libm::exp2TableSize];
         const double scale = doubleOf (entry + (kBits << (52 - libm::exp2TableBits)));
-        const double z = Fma::mulAdd (poly[0], r, poly[1]);
+        // |r| is at most half a step of the table, so each constant term outweighs the product
+        // added to it.
+        const double z = mulAddOntoLarger<Fma> (poly[0], r, poly[1]);
         const double r2 = r * r;
-        double y = Fma::mulAdd (poly[2], r, 1.0);
-        y = Fma::mulAdd (z, r2, y);
+        double y = mulAddOntoLarger<Fma> (poly[2], r, 1.0);
+        y = mulAddOntoLarger<Fma> (z, r2, y);
         return y * scale;
     }
 
@@ -255,7 +258,7 @@ private:
             const double xd = x;
             const double scaled = xd * libm::halfPiInverseScaled;
             quadrant = (static_cast<int32_t> (scaled) + 0x800000) >> 24;
-            reduced = Fma::mulAdd (-static_cast<double> (quadrant), libm::halfPi, xd);
+            reduced = mulAddWidened<Fma> (libm::halfPi, -static_cast<double> (quadrant), xd);
             signedQuadrant = quadrant;
             return true;
         }
@@ -367,11 +370,12 @@ private:
         const double z = floatOf (ix - top);
         const int k = static_cast<int32_t> (top) >> 23;
 
-        const double r = Fma::mulAdd (z, libm::log2InvC[index], -1.0);
+        const double r = mulAddWidened<Fma> (libm::log2InvC[index], z, -1.0);
         const double y0 = libm::log2LogC[index] + static_cast<double> (k);
         const double r2 = r * r;
-        double y = Fma::mulAdd (libm::log2Poly[0], r, libm::log2Poly[1]);
-        const double p = Fma::mulAdd (libm::log2Poly[2], r, libm::log2Poly[3]);
+        // |r| < 1/16, so the constant terms outweigh the products added to them.
+        double y = mulAddOntoLarger<Fma> (libm::log2Poly[0], r, libm::log2Poly[1]);
+        const double p = mulAddOntoLarger<Fma> (libm::log2Poly[2], r, libm::log2Poly[3]);
         const double r4 = r2 * r2;
         double q = Fma::mulAdd (libm::log2Poly[4], r, y0);
         q = Fma::mulAdd (p, r2, q);

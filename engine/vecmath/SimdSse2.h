@@ -14,6 +14,30 @@ struct EmulatedFmaSse2
     {
         __m128d productHigh, productLow;
         exactProduct (a, b, productHigh, productLow);
+        return roundedOnce (a, b, c, productHigh, productLow);
+    }
+
+    // `narrow` with at most 27 significant bits in each lane, as EmulatedFma::mulAddWidened.
+    static __m128d mulAddWidened (__m128d a, __m128d narrow, __m128d c)
+    {
+        __m128d productHigh, productLow;
+        exactProductWithNarrow (a, narrow, productHigh, productLow);
+        return roundedOnce (a, narrow, c, productHigh, productLow);
+    }
+
+    // |a * b| < |c| in each lane, as EmulatedFma::mulAddOntoLarger.
+    static __m128d mulAddOntoLarger (__m128d a, __m128d b, __m128d c)
+    {
+        __m128d productHigh, productLow;
+        exactProduct (a, b, productHigh, productLow);
+        const __m128d sumHigh = _mm_add_pd (c, productHigh);
+        const __m128d sumLow = _mm_sub_pd (productHigh, _mm_sub_pd (sumHigh, c));
+        return _mm_add_pd (sumHigh, sumRoundedToOdd (sumLow, productLow));
+    }
+
+private:
+    static __m128d roundedOnce (__m128d a, __m128d b, __m128d c, __m128d productHigh, __m128d productLow)
+    {
         __m128d sumHigh, sumLow;
         exactSum (c, productHigh, sumHigh, sumLow);
         const __m128d result = _mm_add_pd (sumHigh, sumRoundedToOdd (sumLow, productLow));
@@ -21,7 +45,6 @@ struct EmulatedFmaSse2
         return _mm_or_pd (_mm_andnot_pd (zero, result), _mm_and_pd (zero, _mm_add_pd (_mm_mul_pd (a, b), c)));
     }
 
-private:
     static void halves (__m128d a, __m128d& high, __m128d& low)
     {
         const __m128d t = _mm_mul_pd (_mm_set1_pd (134217729.0), a);
@@ -39,6 +62,14 @@ private:
         low = _mm_add_pd (low, _mm_mul_pd (aHigh, bLow));
         low = _mm_add_pd (low, _mm_mul_pd (aLow, bHigh));
         low = _mm_add_pd (low, _mm_mul_pd (aLow, bLow));
+    }
+
+    static void exactProductWithNarrow (__m128d a, __m128d narrow, __m128d& high, __m128d& low)
+    {
+        high = _mm_mul_pd (a, narrow);
+        __m128d aHigh, aLow;
+        halves (a, aHigh, aLow);
+        low = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (aHigh, narrow), high), _mm_mul_pd (aLow, narrow));
     }
 
     static void exactSum (__m128d a, __m128d b, __m128d& high, __m128d& low)
@@ -133,6 +164,17 @@ struct Sse2
     static D mulSub (D a, D b, D c)
     {
         return EmulatedFmaSse2::mulAdd (a, b, _mm_xor_pd (c, _mm_set1_pd (-0.0)));
+    }
+    // The same with `narrow` a float widened or a small integer in each lane.
+    static D mulAddWidened (D a, D narrow, D c) { return EmulatedFmaSse2::mulAddWidened (a, narrow, c); }
+    static D mulAddOntoLarger (D a, D b, D c) { return EmulatedFmaSse2::mulAddOntoLarger (a, b, c); }
+    static D negMulAddWidened (D a, D narrow, D c)
+    {
+        return EmulatedFmaSse2::mulAddWidened (_mm_xor_pd (a, _mm_set1_pd (-0.0)), narrow, c);
+    }
+    static D mulSubWidened (D a, D narrow, D c)
+    {
+        return EmulatedFmaSse2::mulAddWidened (a, narrow, _mm_xor_pd (c, _mm_set1_pd (-0.0)));
     }
     static D absolute (D x) { return _mm_andnot_pd (_mm_set1_pd (-0.0), x); }
     static D flipSign (D x, L mask)

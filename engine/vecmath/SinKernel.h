@@ -3,6 +3,7 @@
 #include "LaneLoop.h"
 #include "LibmConstants.h"
 #include "ScalarKernels.h"
+#include "WidenedMulAdd.h"
 
 namespace halvane::vecmath
 {
@@ -21,7 +22,7 @@ typename P::D sinHalf (typename P::D x)
     const H scaled = P::truncateToInt (P::mul (x, d (libm::halfPiInverseScaled)));
     const H n =
         P::template shiftRightSignedHalfInts<24> (P::addHalfInts (scaled, P::splatHalfInts (0x800000)));
-    const D reduced = P::negMulAdd (P::toDouble (n), d (libm::halfPi), x);
+    const D reduced = negMulAddWidened<P> (d (libm::halfPi), P::toDouble (n), x);
     const D x2 = P::mul (reduced, reduced);
 
     const auto sineNegative =

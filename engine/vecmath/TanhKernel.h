@@ -8,9 +8,10 @@ namespace halvane::vecmath
 // tanhf as glibc computes it (the fdlibm algorithm in single precision, with no fused
 // multiply-add on any processor): tanh from expm1f(2|x|) for |x| >= 1 and from expm1f(-2|x|)
 // below; expm1f reduces its argument by k ln2 (split in a high and a low part), evaluates a
-// rational approximation and puts k back into the exponent. Every branch of expm1f that these
-// arguments can reach is computed in every lane and the lane's own is kept. Infinities and NaN
-// are left to the scalar kernel.
+// rational approximation and puts k back into the exponent. Each lane keeps its own branch of
+// expm1f, and a branch is computed only where some lane whose result depends on it takes it; a
+// pack of lanes that all saturate, or are small enough to return early, skips expm1f and the
+// division. Infinities and NaN are left to the scalar kernel.
 template <class P>
 typename P::F tanhPack (typename P::F x, int& scalarLanes)
 {
@@ -23,6 +24,19 @@ typename P::F tanhPack (typename P::F x, int& scalarLanes)
     const I ix = P::andInt (P::bits (x), i (0x7fffffff));
     scalarLanes = P::laneMask (above<P> (ix, 0x7f7fffff));
 
+    const F one = f (1.0f);
+    const I saturated = above<P> (ix, 0x41afffff); // infinities and NaN among them
+    const I tiny = below<P> (ix, 0x24000000);
+    const auto finished = [&] (F z)
+    {
+        z = P::select (saturated, one, z);
+        z = P::asFloat (P::xorInt (P::bits (z), signBits));
+        return P::select (tiny, P::mul (x, P::add (one, x)), z);
+    };
+    const I fromExpm1 = P::andNotInt (P::orInt (saturated, tiny), i (-1));
+    if (P::laneMask (fromExpm1) == 0)
+        return finished (one);
+
     const I atLeastOne = above<P> (ix, 0x3f7fffff);
     const F twiceAbs = P::add (P::asFloat (ix), P::asFloat (ix));
     const I hx = P::bits (twiceAbs);
@@ -33,40 +47,66 @@ typename P::F tanhPack (typename P::F x, int& scalarLanes)
         P::add (P::mul (f (1.4426950216e+00f), a), P::select (atLeastOne, f (0.5f), f (-0.5f))));
     k = selectInt<P> (P::andNotInt (atLeastOne, below<P> (hx, 0x3f851592)), i (-1), k);
     k = selectInt<P> (below<P> (hx, 0x3eb17219), i (0), k);
-    const F kf = P::toFloat (k);
-    const F hi = P::sub (a, P::mul (kf, f (6.9313812256e-01f)));
-    const F lo = P::mul (kf, f (9.0580006145e-06f));
-    const F r = P::sub (hi, lo);
-    const F c = P::sub (P::sub (hi, r), lo);
 
-    const F one = f (1.0f);
-    const F hfx = P::mul (f (0.5f), r);
-    const F hxs = P::mul (r, hfx);
-    F poly = P::add (f (4.0082177293e-06f), P::mul (hxs, f (-2.0109921195e-07f)));
-    poly = P::add (f (-7.9365076090e-05f), P::mul (hxs, poly));
-    poly = P::add (f (1.5873016091e-03f), P::mul (hxs, poly));
-    poly = P::add (f (-3.3333335072e-02f), P::mul (hxs, poly));
-    const F r1 = P::add (one, P::mul (hxs, poly));
-    const F t = P::sub (f (3.0f), P::mul (r1, hfx));
-    const F e = P::mul (hxs, P::div (P::sub (r1, t), P::sub (f (6.0f), P::mul (r, t))));
+    // expm1f(a) is a itself where |a| < 2^-25; elsewhere each lane takes the branch of its k.
+    const I returnsA = below<P> (hx, 0x33000000);
+    const I reduced = P::andNotInt (returnsA, fromExpm1);
+    F expm1 = a;
+    if (P::laneMask (reduced) != 0)
+    {
+        const auto taken = [reduced] (I branch) { return P::laneMask (P::andInt (branch, reduced)) != 0; };
+        const F kf = P::toFloat (k);
+        const F hi = P::sub (a, P::mul (kf, f (6.9313812256e-01f)));
+        const F lo = P::mul (kf, f (9.0580006145e-06f));
+        const F r = P::sub (hi, lo);
+        const F c = P::sub (P::sub (hi, r), lo);
 
-    const F whenZero = P::sub (r, P::sub (P::mul (r, e), hxs));
-    const F e2 = P::sub (P::sub (P::mul (r, P::sub (e, c)), c), hxs);
-    const F whenMinusOne = P::sub (P::mul (f (0.5f), P::sub (r, e2)), f (0.5f));
-    const I exponentShift = P::template shiftLeft<23> (k);
-    const F twoToMinusK = P::asFloat (P::template shiftLeft<23> (P::subInt (i (127), k)));
-    const F farY = P::sub (one, P::sub (e2, r));
-    const F far = P::sub (P::asFloat (P::addInt (P::bits (farY), exponentShift)), one);
-    const F nearY = P::sub (P::sub (one, twoToMinusK), P::sub (e2, r));
-    const F near = P::asFloat (P::addInt (P::bits (nearY), exponentShift));
-    const F wideY = P::add (P::sub (r, P::add (e2, twoToMinusK)), one);
-    const F wide = P::asFloat (P::addInt (P::bits (wideY), exponentShift));
+        const F hfx = P::mul (f (0.5f), r);
+        const F hxs = P::mul (r, hfx);
+        F poly = P::add (f (4.0082177293e-06f), P::mul (hxs, f (-2.0109921195e-07f)));
+        poly = P::add (f (-7.9365076090e-05f), P::mul (hxs, poly));
+        poly = P::add (f (1.5873016091e-03f), P::mul (hxs, poly));
+        poly = P::add (f (-3.3333335072e-02f), P::mul (hxs, poly));
+        const F r1 = P::add (one, P::mul (hxs, poly));
+        const F t = P::sub (f (3.0f), P::mul (r1, hfx));
+        const F e = P::mul (hxs, P::div (P::sub (r1, t), P::sub (f (6.0f), P::mul (r, t))));
 
-    F expm1 = P::select (below<P> (k, 23), near, wide);
-    expm1 = P::select (P::orInt (below<P> (k, -1), above<P> (k, 56)), far, expm1);
-    expm1 = P::select (P::equal (k, i (-1)), whenMinusOne, expm1);
-    expm1 = P::select (P::equal (k, i (0)), whenZero, expm1);
-    expm1 = P::select (below<P> (hx, 0x33000000), a, expm1);
+        const I kIsZero = P::equal (k, i (0));
+        if (taken (kIsZero))
+            expm1 = P::select (kIsZero, P::sub (r, P::sub (P::mul (r, e), hxs)), expm1);
+        const I kIsMinusOne = P::equal (k, i (-1));
+        const I far = P::orInt (below<P> (k, -1), above<P> (k, 56));
+        const I near = P::andInt (above<P> (k, 0), below<P> (k, 23));
+        const I wide = P::andInt (above<P> (k, 22), below<P> (k, 57));
+        if (taken (P::andNotInt (kIsZero, i (-1))))
+        {
+            const F e2 = P::sub (P::sub (P::mul (r, P::sub (e, c)), c), hxs);
+            const I exponentShift = P::template shiftLeft<23> (k);
+            if (taken (kIsMinusOne))
+                expm1 = P::select (kIsMinusOne, P::sub (P::mul (f (0.5f), P::sub (r, e2)), f (0.5f)), expm1);
+            if (taken (far))
+            {
+                const F farY = P::sub (one, P::sub (e2, r));
+                expm1 = P::select (far, P::sub (P::asFloat (P::addInt (P::bits (farY), exponentShift)), one),
+                                   expm1);
+            }
+            if (taken (P::orInt (near, wide)))
+            {
+                const F twoToMinusK = P::asFloat (P::template shiftLeft<23> (P::subInt (i (127), k)));
+                if (taken (near))
+                {
+                    const F nearY = P::sub (P::sub (one, twoToMinusK), P::sub (e2, r));
+                    expm1 = P::select (near, P::asFloat (P::addInt (P::bits (nearY), exponentShift)), expm1);
+                }
+                if (taken (wide))
+                {
+                    const F wideY = P::add (P::sub (r, P::add (e2, twoToMinusK)), one);
+                    expm1 = P::select (wide, P::asFloat (P::addInt (P::bits (wideY), exponentShift)), expm1);
+                }
+            }
+        }
+        expm1 = P::select (returnsA, a, expm1);
+    }
 
     // tanh from expm1.
     const F two = f (2.0f);
@@ -74,10 +114,7 @@ typename P::F tanhPack (typename P::F x, int& scalarLanes)
     const F denominator = P::add (expm1, two);
     const F numerator = P::select (atLeastOne, two, P::asFloat (P::xorInt (P::bits (expm1), i (INT32_MIN))));
     const F quotient = P::div (numerator, denominator);
-    F z = P::select (atLeastOne, P::sub (one, quotient), quotient);
-    z = P::select (above<P> (ix, 0x41afffff), one, z);
-    z = P::asFloat (P::xorInt (P::bits (z), signBits));
-    return P::select (below<P> (ix, 0x24000000), P::mul (x, P::add (one, x)), z);
+    return finished (P::select (atLeastOne, P::sub (one, quotient), quotient));
 }
 
 template <class P>

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <type_traits>
+#include <utility>
+
+namespace halvane::vecmath
+{
+// Fused multiply-adds whose second factor holds a float's value (or a small integer): through the
+// form's own entries for that where it has them (an emulated multiply-add need not split such a
+// factor), through its plain ones where it computes every product at the same cost.
+// Detected through a call cast to void: naming the entry's address or its vector result type as a
+// template argument drops the vector types' attributes, which GCC warns of.
+template <class Fma, class T, class = void>
+struct HasWidenedMulAdd : std::false_type
+{
+};
+
+template <class Fma, class T>
+struct HasWidenedMulAdd<Fma, T,
+                        std::void_t<decltype ((void)Fma::mulAddWidened (std::declval<T>(), std::declval<T>(),
+                                                                        std::declval<T>()))>> : std::true_type
+{
+};
+
+template <class Fma, class T>
+T mulAddWidened (T a, T narrow, T c)
+{
+    if constexpr (HasWidenedMulAdd<Fma, T>::value)
+        return Fma::mulAddWidened (a, narrow, c);
+    else
+        return Fma::mulAdd (a, narrow, c);
+}
+
+template <class Fma, class T, class = void>
+struct HasMulAddOntoLarger : std::false_type
+{
+};
+
+template <class Fma, class T>
+struct HasMulAddOntoLarger<Fma, T,
+                           std::void_t<decltype ((void)Fma::mulAddOntoLarger (
+                               std::declval<T>(), std::declval<T>(), std::declval<T>()))>> : std::true_type
+{
+};
+
+// a * b + c where |a * b| < |c| for every argument the call site can give it: through the form's
+// entry for that where it has one (an emulated multiply-add then adds without comparing), through
+// its plain one elsewhere.
+template <class Fma, class T>
+T mulAddOntoLarger (T a, T b, T c)
+{
+    if constexpr (HasMulAddOntoLarger<Fma, T>::value)
+        return Fma::mulAddOntoLarger (a, b, c);
+    else
+        return Fma::mulAdd (a, b, c);
+}
+
+// -(a * narrow) + c, for the packs.
+template <class P, class T>
+T negMulAddWidened (T a, T narrow, T c)
+{
+    if constexpr (HasWidenedMulAdd<P, T>::value)
+        return P::negMulAddWidened (a, narrow, c);
+    else
+        return P::negMulAdd (a, narrow, c);
+}
+
+// a * narrow - c, for the packs.
+template <class P, class T>
+T mulSubWidened (T a, T narrow, T c)
+{
+    if constexpr (HasWidenedMulAdd<P, T>::value)
+        return P::mulSubWidened (a, narrow, c);
+    else
+        return P::mulSub (a, narrow, c);
+}
+} // namespace halvane::vecmath

@@ -1,0 +1,171 @@
+// The emulated forms are the x86-64 engine's: other processors fuse with their own instruction.
+#if defined(__x86_64__) || defined(_M_X64)
+
+#include "engine/vecmath/EmulatedFma.h"
+#include "engine/vecmath/SimdSse2.h"
+#include "engine/vecmath/WidenedMulAdd.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+namespace
+{
+uint64_t widenedTestBits (double x)
+{
+    uint64_t b;
+    std::memcpy (&b, &x, sizeof b);
+    return b;
+}
+
+using halvane::vecmath::EmulatedFmaSse2;
+using halvane::vecmath::Sse2;
+
+// The kernels reach the cheaper entries only through these: a detection that failed would fall
+// back to the plain multiply-add, giving the same bits at the old cost. (The argument's type is
+// deduced, as at the kernels' call sites: a vector type written as a template argument loses its
+// attributes, which GCC warns of.)
+template <class Form, class T>
+constexpr bool hasBothEntries (T)
+{
+    return halvane::vecmath::HasWidenedMulAdd<Form, T>::value &&
+           halvane::vecmath::HasMulAddOntoLarger<Form, T>::value;
+}
+static_assert (hasBothEntries<halvane::vecmath::EmulatedFma> (0.0));
+static_assert (hasBothEntries<Sse2> (Sse2::D{}));
+
+// The multiply-add whose second factor is a float widened (or a small integer), scalar and in each
+// form the SSE2 pack gives the kernels, against the correctly rounded one of the C library: on
+// random triples, on addends that cancel the product to its rounding error or to a few bits, on the
+// rounding shift the kernels add, and on results on or beside a tie between two doubles.
+TEST (EmulatedFmaWidened, RoundsOnceLikeTheFusedInstruction)
+{
+    std::mt19937_64 random (11);
+    std::uniform_real_distribution<double> mantissa (1.0, 2.0);
+    std::uniform_int_distribution<int> exponent (-80, 80), coin (0, 1), quadrant (-80, 80);
+    const auto any = [&]
+    { return std::ldexp (mantissa (random), exponent (random)) * (coin (random) != 0 ? -1.0 : 1.0); };
+
+    uint64_t cases = 0, failures = 0;
+    const auto check = [&] (double a, double narrow, double c)
+    {
+        ++cases;
+        const double fused = std::fma (a, narrow, c);
+        const double scalarResult = halvane::vecmath::EmulatedFma::mulAddWidened (a, narrow, c);
+        // Each pack entry's two lanes: this triple and the same with the addend's sign turned.
+        const __m128d as = _mm_set_pd (a, a), narrows = _mm_set_pd (narrow, narrow), cs = _mm_set_pd (-c, c);
+        double plain[2], negated[2], subtracted[2];
+        _mm_storeu_pd (plain, EmulatedFmaSse2::mulAddWidened (as, narrows, cs));
+        _mm_storeu_pd (negated, Sse2::negMulAddWidened (as, narrows, cs));
+        _mm_storeu_pd (subtracted, Sse2::mulSubWidened (as, narrows, cs));
+        const struct
+        {
+            const char* form;
+            double got, expected;
+        } results[] = {
+            {"scalar", scalarResult, fused},
+            {"lanes", plain[0], fused},
+            {"lanes, addend negated", plain[1], std::fma (a, narrow, -c)},
+            {"negated product", negated[0], std::fma (-a, narrow, c)},
+            {"negated product, addend negated", negated[1], std::fma (-a, narrow, -c)},
+            {"subtracted", subtracted[0], std::fma (a, narrow, -c)},
+            {"subtracted, addend negated", subtracted[1], std::fma (a, narrow, c)},
+        };
+        for (const auto& r : results)
+            if (widenedTestBits (r.got) != widenedTestBits (r.expected) && ++failures <= 5)
+                ADD_FAILURE() << r.form << ": " << std::hexfloat << a << " * " << narrow << " + " << c
+                              << ": fused " << r.expected << ", emulated " << r.got;
+    };
+
+    for (int i = 0; i < 1'000'000; ++i)
+    {
+        const double a = any();
+        const double narrow = static_cast<float> (any());
+        check (a, narrow, any());
+        check (a, narrow, -a * narrow);                                 // the product's rounding error
+        check (a, narrow, -a * narrow * (1.0 + std::ldexp (1.0, -40))); // a few bits
+        check (a, narrow, std::ldexp (1.5, 52));                        // rounded to an integer
+        check (a, static_cast<double> (quadrant (random)), static_cast<float> (any())); // a reduction
+        const double product = a * narrow;
+        const double halfUlp =
+            std::ldexp (std::nextafter (std::abs (product), INFINITY) - std::abs (product), -1);
+        check (a, narrow, halfUlp);
+        check (a, narrow, -halfUlp);
+        check (a, narrow, std::nextafter (halfUlp, 0.0));
+    }
+    for (const double zero : {0.0, -0.0})
+    {
+        check (zero, 3.0, -0.0);
+        check (3.0, zero, 0.0);
+        check (2.0, 3.0, zero);
+        check (3.0, -2.0, 6.0);
+    }
+    EXPECT_EQ (failures, 0u) << "of " << cases;
+}
+// The multiply-add onto an addend larger than the product, scalar and two lanes at a time, against
+// the C library's: random triples with the product's magnitude below the addend's, addends that
+// cancel the product to a few bits from just above it, the polynomial steps' own sizes, and sums on
+// or beside a tie.
+TEST (EmulatedFmaOntoLarger, RoundsOnceLikeTheFusedInstruction)
+{
+    std::mt19937_64 random (13);
+    std::uniform_real_distribution<double> mantissa (1.0, 2.0), small (-0.5, 0.5);
+    std::uniform_int_distribution<int> exponent (-80, 80), gap (1, 60), coin (0, 1);
+    const auto sign = [&] { return coin (random) != 0 ? -1.0 : 1.0; };
+    const auto any = [&] { return std::ldexp (mantissa (random), exponent (random)) * sign(); };
+
+    uint64_t cases = 0, failures = 0;
+    const auto check = [&] (double a, double b, double c)
+    {
+        if (!(std::abs (a * b) < std::abs (c)))
+            return; // outside what the entry is for
+        ++cases;
+        const double fused = std::fma (a, b, c);
+        const double scalarResult = halvane::vecmath::EmulatedFma::mulAddOntoLarger (a, b, c);
+        double lanes[2];
+        _mm_storeu_pd (lanes,
+                       Sse2::mulAddOntoLarger (_mm_set_pd (-a, a), _mm_set_pd (b, b), _mm_set_pd (c, c)));
+        const bool ok = widenedTestBits (scalarResult) == widenedTestBits (fused) &&
+                        widenedTestBits (lanes[0]) == widenedTestBits (fused) &&
+                        widenedTestBits (lanes[1]) == widenedTestBits (std::fma (-a, b, c));
+        if (!ok && ++failures <= 5)
+            ADD_FAILURE() << std::hexfloat << a << " * " << b << " + " << c << ": fused " << fused
+                          << ", emulated " << scalarResult << ", lanes " << lanes[0] << " " << lanes[1];
+    };
+
+    for (int i = 0; i < 1'000'000; ++i)
+    {
+        const double a = any(), b = any();
+        const double product = a * b;
+        check (a, b, std::ldexp (product, gap (random)) * sign());          // a larger addend, either sign
+        check (a, b, -product * (1.0 + std::ldexp (1.0, -40)));             // cancels to a few bits
+        check (a, b, -std::nextafter (product, 2.0 * product));             // cancels to the last bits
+        check (0x1.ebfce50fac4f3p-3, std::ldexp (small (random), -5), 1.0); // a polynomial step
+        // the product plus a power of two just above it: the tie against its last bit and beside it
+        const double power = std::ldexp (1.0, std::ilogb (product) + 1) * sign();
+        check (a, b, power);
+        check (a, b, std::nextafter (power, 0.0));
+        check (a, b, std::nextafter (power, 2.0 * power));
+        // c with an odd last bit plus a product just short of half its ulp: c plus the rounded
+        // product is a tie, which the product's error alone decides (a rounding of the low parts
+        // to nearest would round the tie to even).
+        double c = any();
+        uint64_t cBits;
+        std::memcpy (&cBits, &c, sizeof cBits);
+        cBits |= 1u;
+        std::memcpy (&c, &cBits, sizeof c);
+        const double halfUlp = std::ldexp (std::nextafter (std::abs (c), INFINITY) - std::abs (c), -1);
+        const double up = 1.0 + std::ldexp (1.0, -27), down = 1.0 - std::ldexp (1.0, -27);
+        check (up, halfUlp * down, c);
+        check (up, -halfUlp * down, c);
+        check (down, halfUlp * up, c);
+    }
+    EXPECT_GT (cases, 5'000'000u);
+    EXPECT_EQ (failures, 0u) << "of " << cases;
+}
+} // namespace
+
+#endif
