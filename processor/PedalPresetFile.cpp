@@ -1,5 +1,6 @@
 #include "processor/PedalPresetFile.h"
 
+#include "processor/StateReader.h"
 #include "processor/VstPresetFile.h"
 
 #include <cstring>
@@ -110,10 +111,9 @@ juce::Result PedalPresetFile::read (const juce::MemoryBlock& fileBytes, juce::Me
     if (auto result = processorStateIn (preset->componentState, block); result.failed())
         return result;
 
-    const auto xml =
-        juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
-
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (stateTag))
+    // A preset file comes from anywhere: its block goes through the same hardened reader as a
+    // host's saved state, never straight to the framework's XML reader.
+    if (!StateReader::read (block.getData(), block.getSize(), juce::Identifier (stateTag), {}).has_value())
         return juce::Result::fail ("its component state is not a " + juce::String (JucePlugin_Name) +
                                    " state");
 
