@@ -33,18 +33,30 @@ juce::MemoryBlock AudioFileBytes::wav (int frames, SampleEncoding encoding, cons
 {
     const auto frameBytes = bytesPerFrame (encoding);
     const auto dataBytes = frameBytes * static_cast<size_t> (frames);
+    const size_t formatBytes = encoding.wavExtensible ? 40 : 16;
 
     juce::MemoryOutputStream out;
     out.write ("RIFF", 4);
-    appendLittle (out, 4 + 24 + before.getSize() + 8 + dataBytes + (dataBytes & 1) + after.getSize(), 4);
+    appendLittle (
+        out, 4 + 8 + formatBytes + before.getSize() + 8 + dataBytes + (dataBytes & 1) + after.getSize(), 4);
     out.write ("WAVEfmt ", 8);
-    appendLittle (out, 16, 4);
-    appendLittle (out, encoding.wavFormat, 2);
+    appendLittle (out, formatBytes, 4);
+    appendLittle (out, encoding.wavExtensible ? 0xfffe : encoding.wavFormat, 2);
     appendLittle (out, static_cast<juce::uint64> (encoding.channels), 2);
     appendLittle (out, sampleRate, 4);
     appendLittle (out, sampleRate * frameBytes, 4);
     appendLittle (out, frameBytes, 2);
     appendLittle (out, static_cast<juce::uint64> (encoding.bits), 2);
+    if (encoding.wavExtensible)
+    {
+        appendLittle (out, 22, 2);                                        // the extension's size
+        appendLittle (out, static_cast<juce::uint64> (encoding.bits), 2); // valid bits
+        appendLittle (out, encoding.channels == 1 ? 0x4 : 0x3, 4);        // centre, or left and right
+        // The sub-format: the format's tag, then the rest of the GUID every such sub-format shares.
+        appendLittle (out, encoding.wavFormat, 4);
+        const juce::uint8 guidEnd[] = {0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71};
+        out.write (guidEnd, sizeof (guidEnd));
+    }
     out << before;
     out.write ("data", 4);
     appendLittle (out, dataBytes, 4);

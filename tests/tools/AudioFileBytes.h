@@ -9,6 +9,7 @@ struct SampleEncoding
     int bits = 16;
     juce::uint32 wavFormat = 1;            // 1 integer, 3 float, 6 A-law ...
     const char* aiffCompression = nullptr; // AIFC's four-letter type; plain AIFF without one
+    bool wavExtensible = false;            // WAV's extensible header, the format in its sub-format
 };
 
 /** Small WAV and AIFF files built byte by byte, so that tests can damage a header where they
@@ -16,7 +17,8 @@ struct SampleEncoding
 class AudioFileBytes
 {
 public:
-    /** RIFF, "fmt ", then any chunks given, then "data" and any trailing chunks. */
+    /** RIFF, "fmt ", then any chunks given, then "data" and any trailing chunks. The offsets
+        below are those of the plain 16-byte format chunk. */
     static juce::MemoryBlock wav (int frames, SampleEncoding encoding = {},
                                   const juce::MemoryBlock& before = {}, const juce::MemoryBlock& after = {});
 

@@ -62,6 +62,18 @@ juce::MemoryBlock rf64WithAFormatChunkAmongTheSamples()
     return bytes;
 }
 
+/** Mono 16-bit float WAV whose bits field states another depth; past 64 bits the framework's
+    reader goes by the bytes per second instead, which still say 16. */
+template <juce::uint32 statedBits>
+juce::MemoryBlock wavFloatWithBitsField()
+{
+    constexpr size_t bitsAt = 34;
+    auto bytes = Bytes::wav (framesWritten, {1, 16, 3});
+    bytes[bitsAt] = static_cast<char> (statedBits & 0xff);
+    bytes[bitsAt + 1] = static_cast<char> (statedBits >> 8);
+    return bytes;
+}
+
 const char* const cutShort = "is cut short: its header promises";
 
 const DamageCase damageCases[] = {
@@ -81,6 +93,11 @@ const DamageCase damageCases[] = {
     {"WavFloatWhole",
      [] {
          return Bytes::wav (framesWritten, {1, 32, 3});
+     },
+     framesWritten, nullptr},
+    {"WavExtensibleFloatWhole",
+     [] {
+         return Bytes::wav (framesWritten, {2, 32, 3, nullptr, true});
      },
      framesWritten, nullptr},
     {"Rf64Whole", [] { return Bytes::rf64 (framesWritten, framesWritten * 4); }, framesWritten, nullptr},
@@ -158,6 +175,74 @@ const DamageCase damageCases[] = {
          return Bytes::wav (framesWritten, {2, 64, 3});
      },
      refused, "64-bit float WAV is not supported; convert it to 32-bit float"},
+    // Float at a depth the framework's reader leaves unwritten, or reads as integers.
+    {"Wav8BitFloat",
+     [] {
+         return Bytes::wav (framesWritten, {1, 8, 3});
+     },
+     refused, "8-bit float WAV is not supported; convert it to 32-bit float"},
+    {"Wav12BitFloat",
+     [] {
+         return Bytes::wav (framesWritten, {1, 12, 3});
+     },
+     refused, "12-bit float WAV is not supported; convert it to 32-bit float"},
+    {"Wav16BitFloat",
+     [] {
+         return Bytes::wav (framesWritten, {2, 16, 3});
+     },
+     refused, "16-bit float WAV is not supported; convert it to 32-bit float"},
+    {"Wav20BitFloat",
+     [] {
+         return Bytes::wav (framesWritten, {2, 20, 3});
+     },
+     refused, "20-bit float WAV is not supported; convert it to 32-bit float"},
+    {"Wav24BitFloat",
+     [] {
+         return Bytes::wav (framesWritten, {2, 24, 3});
+     },
+     refused, "24-bit float WAV is not supported; convert it to 32-bit float"},
+    {"Wav28BitFloat",
+     [] {
+         return Bytes::wav (framesWritten, {2, 28, 3});
+     },
+     refused, "28-bit float WAV is not supported; convert it to 32-bit float"},
+    {"WavFloatBitsOverSixtyFour", wavFloatWithBitsField<100>, refused,
+     "100-bit float WAV is not supported; convert it to 32-bit float"},
+    {"WavExtensible16BitFloat",
+     [] {
+         return Bytes::wav (framesWritten, {2, 16, 3, nullptr, true});
+     },
+     refused, "16-bit float WAV is not supported; convert it to 32-bit float"},
+    {"WavExtensible24BitFloat",
+     [] {
+         return Bytes::wav (framesWritten, {1, 24, 3, nullptr, true});
+     },
+     refused, "24-bit float WAV is not supported; convert it to 32-bit float"},
+    {"WavExtensible64BitFloat",
+     [] {
+         return Bytes::wav (framesWritten, {2, 64, 3, nullptr, true});
+     },
+     refused, "64-bit float WAV is not supported; convert it to 32-bit float"},
+    {"Aifc16BitFloat",
+     [] {
+         return Bytes::aiff (framesWritten, {2, 16, 1, "fl32"});
+     },
+     refused, "16-bit float AIFF is not supported; convert it to 32-bit float"},
+    {"Aifc24BitFloat",
+     [] {
+         return Bytes::aiff (framesWritten, {1, 24, 1, "fl32"});
+     },
+     refused, "24-bit float AIFF is not supported; convert it to 32-bit float"},
+    {"Aifc24BitFloatUpperCase",
+     [] {
+         return Bytes::aiff (framesWritten, {1, 24, 1, "FL32"});
+     },
+     refused, "24-bit float AIFF is not supported; convert it to 32-bit float"},
+    {"Aifc64BitFloatNamedAsThirtyTwo",
+     [] {
+         return Bytes::aiff (framesWritten, {1, 64, 1, "fl32"});
+     },
+     refused, "64-bit float AIFF is not supported; convert it to 32-bit float"},
     {"WavALaw",
      [] {
          return Bytes::wav (framesWritten, {1, 8, 6});
@@ -247,6 +332,9 @@ TEST (OpeningWholeInput, ReadsTheSameSamplesAsTheFrameworksReaderOnTheWholeFile)
         {"RF64", Bytes::rf64 (framesWritten, framesWritten * 4)},
         {"AIFF", Bytes::aiff (framesWritten)},
         {"AIFC", Bytes::aiff (framesWritten, {2, 24, 1, "sowt"})},
+        {"AIFC float", Bytes::aiff (framesWritten, {2, 32, 1, "fl32"})},
+        {"WAV float", Bytes::wav (framesWritten, {2, 32, 3})},
+        {"WAV extensible float", Bytes::wav (framesWritten, {2, 32, 3, nullptr, true})},
     };
     for (const auto& [name, bytes] : files)
     {

@@ -64,8 +64,10 @@ void nameWavEncoding (juce::uint32 format, juce::uint32 bitsPerSample, AudioFile
         layout.convertTo = convertTo;
     };
 
-    if (format == wavFormatFloat && bitsPerSample == 64)
-        unsupported ("64-bit float", "32-bit float");
+    // The framework's reader turns only 32-bit floats into samples; at any other depth it leaves
+    // the buffer as it was, or takes integers for floats.
+    if (format == wavFormatFloat && bitsPerSample != 32)
+        unsupported (bits (bitsPerSample) + " float", "32-bit float");
     else if (format == wavFormatPcm && bitsPerSample != 8 && bitsPerSample != 16 && bitsPerSample != 24 &&
              bitsPerSample != 32 && bitsPerSample != 0)
         unsupported (bits (bitsPerSample) + " integer", "16-bit or 24-bit integer or 32-bit float");
@@ -188,6 +190,8 @@ void nameAiffEncoding (const Bytes<aiffCompressionEnd>& format, juce::uint32 len
 
     if (is ("fl64", "FL64"))
         unsupported ("64-bit float", "32-bit float");
+    else if (is ("fl32", "FL32") && bitsPerSample != 32)
+        unsupported (bits (bitsPerSample) + " float", "32-bit float");
     else if (is ("ulaw", "ULAW"))
         unsupported (juce::CharPointer_UTF8 ("\xc2\xb5-law"), "16-bit integer");
     else if (is ("alaw", "ALAW"))

@@ -256,6 +256,8 @@ juce::Result FileRenderer::processInto (juce::AudioFormatWriter& writer, Progres
         const auto end = blockEnd (position, next);
         const auto frames = static_cast<int> (end - position);
         buffer.setSize (channels, frames, false, false, true);
+        // Whatever a reader leaves unwritten is silence, never the previous block or stale memory.
+        buffer.clear();
 
         if (!reader->read (&buffer, 0, frames, position, true, true))
             return juce::Result::fail ("input file " + options.input.getFullPathName().quoted() +
