@@ -24,6 +24,8 @@ ClapParameters::ClapParameters (PedalPluginProcessor& processorToPresent) : proc
         const auto& range = parameter->getNormalisableRange();
         entries.push_back ({idFor (spec.id), parameter, audioValues[index], range.start, range.end,
                             !spec.choices.isEmpty(), spec.choices.isEmpty() && spec.isToggle});
+        hostValues[index].store (audioValues[index]->load (std::memory_order_relaxed),
+                                 std::memory_order_relaxed);
         parameter->addListener (this);
     }
 }
@@ -212,8 +214,11 @@ bool ClapParameters::setFromHost (clap_id id, double plain) noexcept
     // The same steps as the framework's listener takes from a host's normalised value to the
     // value the audio path reads, so a change sounds as it does through the VST3 or the renderer.
     entry.parameter->setValue (entry.parameter->convertTo0to1 (clamped));
-    entry.audioValue->store (entry.parameter->convertFrom0to1 (entry.parameter->getValue()),
-                             std::memory_order_relaxed);
+    const auto applied = entry.parameter->convertFrom0to1 (entry.parameter->getValue());
+    entry.audioValue->store (applied, std::memory_order_relaxed);
+    // Kept apart from the parameter's value before the changed bit is set, so that the publish
+    // the bit asks for sees it.
+    hostValues[(size_t)index].store (applied, std::memory_order_relaxed);
     changedByAudio.fetch_or (std::uint64_t{1} << index, std::memory_order_acq_rel);
     return true;
 }
@@ -231,10 +236,12 @@ void ClapParameters::publishChangesFromAudio()
             continue;
 
         const auto& entry = entries[index];
-        // The tree is what the state saves; setting it to the value the audio path already reads
-        // changes nothing else. Then the window's attachments hear of it.
+        // The tree is what the state saves. It gets the host's last value, not the parameter's:
+        // the tree's listener sets the parameter to the tree's value where the two differ, and
+        // the audio thread may have set a newer one since the parameter was read, which the next
+        // publish would then never see. Then the window's attachments hear of it.
         processor.apvts.state.getChildWithProperty ("id", entry.parameter->paramID)
-            .setProperty ("value", entry.audioValue->load (std::memory_order_relaxed), nullptr);
+            .setProperty ("value", hostValues[index].load (std::memory_order_relaxed), nullptr);
         entry.parameter->sendValueChangedMessageToListeners (entry.parameter->getValue());
     }
 }

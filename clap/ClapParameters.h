@@ -98,6 +98,10 @@ private:
     PedalPluginProcessor& processor;
     std::vector<Entry> entries;
     std::atomic<std::uint64_t> changedByAudio{0};
+    /** The value each parameter was last set to by setFromHost, which the main thread publishes:
+        the parameter's own value can be put back to an earlier one while the tree's listener
+        catches up, and would then lose the host's latest. */
+    std::array<std::atomic<float>, 64> hostValues{};
     juce::AbstractFifo windowQueue{windowQueueSize};
     std::array<WindowChange, windowQueueSize> windowChanges{};
     const clap_host* reportingHost = nullptr;

@@ -1,8 +1,8 @@
 #include "clap/ClapPlugin.h"
 
 #include "clap/ClapPresetFiles.h"
-#include "processor/StateReader.h"
 #include "processor/PedalPresetFile.h"
+#include "processor/StateReader.h"
 
 #include <cstring>
 
@@ -301,6 +301,10 @@ bool ClapPlugin::init()
     hostState = static_cast<const clap_host_state*> (host->get_extension (host, CLAP_EXT_STATE));
     hostPresetLoad =
         static_cast<const clap_host_preset_load*> (host->get_extension (host, CLAP_EXT_PRESET_LOAD));
+    // Hosts made before preset-load was final offer it under its draft id only, the same layout.
+    if (hostPresetLoad == nullptr)
+        hostPresetLoad = static_cast<const clap_host_preset_load*> (
+            host->get_extension (host, CLAP_EXT_PRESET_LOAD_COMPAT));
     if (!isMainThread())
         return false;
 
@@ -558,8 +562,10 @@ bool ClapPlugin::loadStateBytes (const juce::MemoryBlock& bytes)
     // A .vstpreset's component state carries the VST3 wrapper's trailer behind the block.
     const auto* first = static_cast<const char*> (bytes.getData());
     juce::MemoryBlock block;
-    if (PedalPresetFile::processorStateIn (std::vector<char> (first, first + bytes.getSize()), block).failed() ||
-        !StateReader::read (block.getData(), block.getSize(), processor->apvts.state.getType(), {}).has_value())
+    if (PedalPresetFile::processorStateIn (std::vector<char> (first, first + bytes.getSize()), block)
+            .failed() ||
+        !StateReader::read (block.getData(), block.getSize(), processor->apvts.state.getType(), {})
+             .has_value())
         return false;
 
     parameters->publishChangesFromAudio();

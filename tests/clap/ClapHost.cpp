@@ -140,7 +140,7 @@ bool ClapHost::isAudioThread() noexcept
     return onAudioThread;
 }
 
-const void* ClapHost::extension (const clap_host*, const char* id) noexcept
+const void* ClapHost::extension (const clap_host* h, const char* id) noexcept
 {
     if (std::strcmp (id, CLAP_EXT_THREAD_CHECK) == 0)
         return &threadCheck;
@@ -150,7 +150,8 @@ const void* ClapHost::extension (const clap_host*, const char* id) noexcept
         return &hostState;
     if (std::strcmp (id, CLAP_EXT_GUI) == 0)
         return &hostGui;
-    if (std::strcmp (id, CLAP_EXT_PRESET_LOAD) == 0)
+    if (std::strcmp (id, from (h).presetLoadUnderCompatIdOnly ? CLAP_EXT_PRESET_LOAD_COMPAT
+                                                              : CLAP_EXT_PRESET_LOAD) == 0)
         return &hostPresetLoad;
     if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0)
         return &hostTimers;

@@ -45,6 +45,8 @@ public:
     /** What the plug-in said of the presets it was asked to load. */
     std::atomic<int> presetsLoaded{0};
     std::atomic<int> presetErrors{0};
+    /** Offers preset-load under its draft id only, as hosts made before it was final do. */
+    bool presetLoadUnderCompatIdOnly = false;
 
     /** The host's main loop for a while: every registered descriptor that is ready goes to the
         plug-in's on_fd, every timer that is due to its on_timer. */

@@ -198,3 +198,29 @@ TEST_F (HalvaneClap, PresetLoadGivesEachFactoryPresetItsTableValues)
     }
     scratch.getFile().deleteRecursively();
 }
+
+TEST_F (HalvaneClap, PresetLoadReportsToAHostOfferingItUnderTheDraftIdOnly)
+{
+    host.presetLoadUnderCompatIdOnly = true;
+    auto instance = makeInstance();
+    const auto* presetLoad = instance->extension<clap_plugin_preset_load> (CLAP_EXT_PRESET_LOAD_COMPAT);
+    ASSERT_NE (presetLoad, nullptr);
+
+    const auto table = PresetTable::readFile (HALVANE_PRESET_TABLE);
+    ASSERT_FALSE (table.empty());
+    const auto& row = table.front();
+    const auto path =
+        juce::File (HALVANE_PRESET_FOLDER).getChildFile (row.name + ".vstpreset").getFullPathName();
+    ASSERT_TRUE (presetLoad->from_location (&instance->plugin(), CLAP_PRESET_DISCOVERY_LOCATION_FILE,
+                                            path.toRawUTF8(), nullptr));
+    EXPECT_EQ (host.presetsLoaded, 1) << "the host hears it loaded";
+
+    juce::TemporaryFile scratch;
+    ASSERT_TRUE (scratch.getFile().createDirectory());
+    const auto foreign = foreignFiles (scratch.getFile());
+    ASSERT_FALSE (foreign.empty());
+    EXPECT_FALSE (presetLoad->from_location (&instance->plugin(), CLAP_PRESET_DISCOVERY_LOCATION_FILE,
+                                             foreign.front().getFullPathName().toRawUTF8(), nullptr));
+    EXPECT_EQ (host.presetErrors, 1) << "the host hears why";
+    scratch.getFile().deleteRecursively();
+}
