@@ -9,7 +9,10 @@ constexpr const char* nameField = "name";
 
 PresetDialogs::PresetDialogs (juce::Component& ownerComponent) : owner (ownerComponent) {}
 
-PresetDialogs::~PresetDialogs() = default;
+PresetDialogs::~PresetDialogs()
+{
+    *alive = false;
+}
 
 void PresetDialogs::present (std::unique_ptr<juce::AlertWindow> window,
                              std::function<void (juce::AlertWindow&, int)> onResult)
@@ -24,13 +27,23 @@ void PresetDialogs::present (std::unique_ptr<juce::AlertWindow> window,
     parent.addAndMakeVisible (*current);
     current->setCentrePosition (parent.getLocalBounds().getCentre());
 
-    current->enterModalState (true, juce::ModalCallbackFunction::create (
-                                        [this, shown = current.get(), onResult] (int result)
-                                        {
-                                            onResult (*shown, result);
-                                            if (current.get() == shown)
-                                                current.reset();
-                                        }));
+    // The callback may come after these dialogs and their windows are gone (the editor closed
+    // with a question open): then it answers nothing.
+    current->enterModalState (
+        true,
+        juce::ModalCallbackFunction::create (
+            [this, stillAlive = std::weak_ptr<bool> (alive),
+             shown = juce::Component::SafePointer<juce::AlertWindow> (current.get()), onResult] (int result)
+            {
+                const auto dialogsAlive = stillAlive.lock();
+                if (dialogsAlive == nullptr || !*dialogsAlive || shown == nullptr)
+                    return;
+                auto* answered = shown.getComponent();
+                onResult (*answered, result);
+                // The answer may have closed the dialogs (and with them this window).
+                if (*dialogsAlive && current.get() == answered)
+                    current.reset();
+            }));
 }
 
 void PresetDialogs::askPresetName (std::function<void (juce::String)> onAnswer)

@@ -24,6 +24,9 @@ private:
                   std::function<void (juce::AlertWindow&, int)> onResult);
 
     juce::Component& owner;
+    // False from the destructor on: the modal manager calls a window's callback later, with 0,
+    // even when the window went with these dialogs, and the callback then does nothing.
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
     std::unique_ptr<juce::AlertWindow> current;
     std::unique_ptr<juce::AlertWindow> retired;
     std::unique_ptr<juce::FileChooser> chooser;

@@ -46,7 +46,7 @@ void PresetMenu::show (juce::Point<int> screenPosition)
                });
 }
 
-juce::PopupMenu PresetMenu::build() const
+juce::PopupMenu PresetMenu::build()
 {
     juce::PopupMenu menu;
     const auto current = findCurrentFactoryPreset();
@@ -64,12 +64,13 @@ juce::PopupMenu PresetMenu::build() const
                       current == static_cast<int> (i));
     }
 
-    const auto userPresets = findUserPresets();
-    if (!userPresets.isEmpty())
+    // Kept for the choice: the folder may change while the menu is open.
+    listedUserPresets = findUserPresets();
+    if (!listedUserPresets.isEmpty())
     {
         menu.addSectionHeader (userPresetsHeading);
-        for (int i = 0; i < userPresets.size(); ++i)
-            menu.addItem (firstUserItem + i, userPresets[i].getFileNameWithoutExtension());
+        for (int i = 0; i < listedUserPresets.size(); ++i)
+            menu.addItem (firstUserItem + i, listedUserPresets[i].getFileNameWithoutExtension());
     }
 
     menu.addSeparator();
@@ -87,9 +88,8 @@ void PresetMenu::choose (int itemId)
 
     if (itemId >= firstUserItem && itemId < savePresetItem)
     {
-        const auto userPresets = findUserPresets();
-        if (const auto index = itemId - firstUserItem; index < userPresets.size())
-            loadFile (userPresets[index]);
+        if (const auto index = itemId - firstUserItem; index < listedUserPresets.size())
+            loadFile (listedUserPresets[index]);
         return;
     }
 
@@ -207,8 +207,27 @@ void PresetMenu::loadFile (const juce::File& file)
 
 bool PresetMenu::isUsableName (const juce::String& name)
 {
-    return name.isNotEmpty() && name == name.trim() && name == juce::File::createLegalFileName (name) &&
-           !name.endsWithChar ('.') && name.length() <= 100;
+    if (name.isEmpty() || name != name.trim() || name != juce::File::createLegalFileName (name) ||
+        name.endsWithChar ('.') || name.length() > 100 || name.startsWithChar ('~'))
+        return false;
+
+    for (const auto character : name)
+        if (character < 0x20)
+            return false;
+
+    // Windows takes the part before the first dot (and the spaces ending it) for the device.
+    const auto stem = name.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
+    for (const auto* device : {"CON", "PRN", "AUX", "NUL"})
+        if (stem == device)
+            return false;
+    return !(stem.length() == 4 && (stem.startsWith ("COM") || stem.startsWith ("LPT")) &&
+             juce::CharacterFunctions::isDigit (stem[3]));
+}
+
+bool PresetMenu::isFactoryName (const juce::String& name) const
+{
+    return std::any_of (definition.presets.begin(), definition.presets.end(),
+                        [&name] (const PresetSpec& preset) { return preset.name.equalsIgnoreCase (name); });
 }
 
 void PresetMenu::askNameAndSave()
@@ -223,12 +242,16 @@ void PresetMenu::askNameAndSave()
 
 void PresetMenu::saveAs (const juce::String& name, bool replaceAllowed)
 {
-    if (!isUsableName (name))
+    const auto file = userFolder.getChildFile (name + PedalPresetFile::fileExtension);
+    if (!isUsableName (name) || file.getParentDirectory() != userFolder)
         return dialogs->showMessage ("Cannot Save Preset",
                                      name.quoted() + " cannot be a file name: leave out \\ / : * ? \" < > | "
-                                                     "and spaces or dots at either end.");
-
-    const auto file = userFolder.getChildFile (name + PedalPresetFile::fileExtension);
+                                                     "and control characters, spaces or dots at either end, "
+                                                     "a ~ at the start and device names such as CON, NUL, "
+                                                     "COM1 or LPT1.");
+    if (isFactoryName (name))
+        return dialogs->showMessage (
+            "Cannot Save Preset", name.quoted() + " is the name of a factory preset: choose another name.");
     if (file.exists() && !replaceAllowed)
         return dialogs->askToReplace (name,
                                       [this, stillAlive = alive, name] (bool replace)

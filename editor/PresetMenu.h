@@ -42,10 +42,11 @@ public:
         choice is acted on when it comes. */
     void show (juce::Point<int> screenPosition);
 
-    /** The menu as it would open now. */
-    juce::PopupMenu build() const;
+    /** The menu as it would open now. Its user presets are the files listed when it was built,
+        which choose() acts on whatever the folder holds by then. */
+    juce::PopupMenu build();
 
-    /** Acts on a chosen item of build()'s menu. */
+    /** Acts on a chosen item of the menu build() made last. */
     void choose (int itemId);
 
     /** The factory preset, by index in the definition, whose values the pedal holds; -1 for none. */
@@ -60,8 +61,16 @@ public:
     void setDialogs (std::unique_ptr<Dialogs> replacement) { dialogs = std::move (replacement); }
     void setMenuPresenter (MenuPresenter replacement) { presenter = std::move (replacement); }
 
-    /** Whether a preset may be saved under this name: it must be usable as a file name as it is. */
+    /** Whether a preset may be saved under this name: it must be usable as a file name as it is,
+        on every system, inside the preset folder: none of the characters some system refuses,
+        no control character, no space or dot at either end, no leading "~" (which makes a path
+        of the home folder's) and none of the devices Windows reserves (CON, PRN, AUX, NUL,
+        COM0-9, LPT0-9), with or without an extension. */
     static bool isUsableName (const juce::String& name);
+
+    /** Whether the name is a factory preset's, in any case: on some systems the factory files
+        are installed in the user's folder, where saving would replace them. */
+    bool isFactoryName (const juce::String& name) const;
 
     /** The item IDs of the fixed entries; factory presets are firstFactoryItem + index, the
         user's presets firstUserItem + index. */
@@ -90,6 +99,7 @@ private:
     juce::String parameterIdPrefix;
     juce::Component& owner;
     juce::File userFolder;
+    juce::Array<juce::File> listedUserPresets; // as build() listed them, by item
     std::unique_ptr<Dialogs> dialogs;
     MenuPresenter presenter;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true); // for answers that come late

@@ -285,28 +285,59 @@ TEST_F (PresetMenuTest, ResetToDefaultsSetsEveryDefaultInAGesture)
 
 TEST_F (PresetMenuTest, SaveWritesWhatThePresetWriterWritesForTheSameValues)
 {
+    // Under a name of its own: a factory preset's name is refused.
     chooseFromMenu ("Ambient Wash");
-    user->nameToGive = "Ambient Wash";
+    user->nameToGive = "My Wash";
     chooseFromMenu ("Save Preset...");
 
     EXPECT_TRUE (user->messages.isEmpty()) << user->messages.joinIntoString ("\n");
-    EXPECT_EQ (bytesOf (folder.getChildFile ("Ambient Wash.vstpreset")),
-               bytesOf (factoryFile ("Ambient Wash")));
+    juce::MemoryBlock factoryState;
+    ASSERT_TRUE (PedalPresetFile::readFile (factoryFile ("Ambient Wash"), factoryState).wasOk());
+    EXPECT_EQ (bytesOf (folder.getChildFile ("My Wash.vstpreset")),
+               PedalPresetFile::fileFor (factoryState, "My Wash"));
 }
 
 TEST_F (PresetMenuTest, SaveRefusesNamesThatCannotBeFileNames)
 {
-    for (const auto* name :
-         {" Lead", "Lead ", "Lead.", "A/B", "A\\B", "A:B", "Why?", "Star*", "<Pipe|>", "\"Q\""})
+    const juce::String names[] = {
+        " Lead", "Lead ", "Lead.", "A/B", "A\\B", "A:B", "Why?", "Star*", "<Pipe|>", "\"Q\"",
+        // Read as the home folder or another user's when the path is made.
+        "~", "~Lead", "~root",
+        // Control characters.
+        "Tab\tName", "Two\nLines", "Bell\a", juce::String::charToString (1) + "Lead",
+        "Lead" + juce::String::charToString (0x1f), "Esc" + juce::String::charToString (0x1b),
+        // The devices Windows reserves, in any case and with or without an extension.
+        "CON", "con", "Prn", "AUX", "NUL", "nul.txt", "CON.tar.gz", "COM1", "com5", "COM9", "Com9.old",
+        "LPT1", "lpt7", "LPT9.x", "COM0", "LPT0",
+        // The factory presets' names: on Linux their files lie in the same folder.
+        "Hot Core", "hot core", "AMBIENT WASH", "Stereo Drift"};
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.replace ("\t", "\\t").replace ("\n", "\\n").toStdString());
+        user->messages.clear();
+        user->nameToGive = name;
+        chooseFromMenu ("Save Preset...");
+        EXPECT_EQ (user->messages.size(), 1) << "no refusal shown";
+        EXPECT_TRUE (user->messages[0].startsWith (name.quoted())) << "not refused for its name";
+    }
+    EXPECT_TRUE (folder.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty())
+        << "a refused name left a file";
+}
+
+TEST_F (PresetMenuTest, SaveTakesNamesThatOnlyLookLikeRefusedOnes)
+{
+    // Device names inside a longer name, a tilde not at the start, numbers past the devices'.
+    for (const auto* name : {"Console", "CON2", "COM10", "LPT", "AUX Send", "My NUL", "A~B", "Lead~",
+                             "Nul-Drive", "Hot Core 2", "My Hot Core", "Ambient"})
     {
         SCOPED_TRACE (name);
         user->messages.clear();
         user->nameToGive = name;
         chooseFromMenu ("Save Preset...");
-        EXPECT_EQ (user->messages.size(), 1) << "no refusal shown";
+        EXPECT_TRUE (user->messages.isEmpty()) << user->messages.joinIntoString ("\n");
+        EXPECT_TRUE (folder.getChildFile (juce::String (name) + ".vstpreset").existsAsFile());
     }
-    EXPECT_TRUE (folder.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty())
-        << "a refused name left a file";
 }
 
 TEST_F (PresetMenuTest, SaveAsksBeforeReplacingAndKeepsTheFileUnlessTold)
@@ -342,6 +373,77 @@ TEST_F (PresetMenuTest, SavedPresetIsListedByNameAndLoadsItsValuesBack)
     ASSERT_NE (allValues(), saved);
     chooseFromMenu ("Wide Ensemble");
     EXPECT_EQ (allValues(), saved);
+}
+
+/** What happens to the user's folder while the menu is open. */
+struct FolderChange
+{
+    const char* what;
+    std::function<void (const juce::File& folder)> make;
+};
+
+TEST_F (PresetMenuTest, UserPresetChosenIsTheOneTheMenuShowedWhateverTheFolderHoldsByThen)
+{
+    // Two presets of the user's, of different values.
+    chooseFromMenu ("Vibrato");
+    user->nameToGive = "Mine B";
+    chooseFromMenu ("Save Preset...");
+    const auto mineB = allValues();
+    chooseFromMenu ("Seasick");
+    user->nameToGive = "Mine C";
+    chooseFromMenu ("Save Preset...");
+    ASSERT_NE (allValues(), mineB);
+
+    const FolderChange changes[] = {
+        {"nothing", [] (const juce::File&) {}},
+        {"one added before it", [] (const juce::File& in)
+         { factoryFile ("Hot Core").copyFileTo (in.getChildFile ("Mine A.vstpreset")); }},
+        {"two added before it",
+         [] (const juce::File& in)
+         {
+             factoryFile ("Hot Core").copyFileTo (in.getChildFile ("Mine A.vstpreset"));
+             factoryFile ("Bass Chorus").copyFileTo (in.getChildFile ("A Bass.vstpreset"));
+         }},
+        {"the one before it deleted",
+         [] (const juce::File& in)
+         {
+             in.getChildFile ("Mine A.vstpreset").deleteFile();
+             in.getChildFile ("A Bass.vstpreset").deleteFile();
+         }},
+    };
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.what);
+        chooseFromMenu ("Reset to Defaults");
+        mouse->rightClick (bodyPoints[0]);
+        mouse->pause();
+        int mineBItem = 0;
+        for (const auto& line : lastMenu)
+            if (line.kind == MenuLine::item && line.text == "Mine B")
+                mineBItem = line.itemId;
+        ASSERT_NE (mineBItem, 0) << "Mine B is not listed";
+
+        change.make (folder);
+        pendingChoice (mineBItem);
+        EXPECT_EQ (allValues(), mineB) << "another preset loaded";
+    }
+
+    // A preset deleted while the menu showed it loads nothing else and says so.
+    chooseFromMenu ("Reset to Defaults");
+    const auto defaults = allValues();
+    mouse->rightClick (bodyPoints[0]);
+    mouse->pause();
+    int mineBItem = 0;
+    for (const auto& line : lastMenu)
+        if (line.kind == MenuLine::item && line.text == "Mine B")
+            mineBItem = line.itemId;
+    ASSERT_NE (mineBItem, 0);
+    ASSERT_TRUE (folder.getChildFile ("Mine B.vstpreset").deleteFile());
+    user->messages.clear();
+    pendingChoice (mineBItem);
+    EXPECT_EQ (allValues(), defaults) << "another preset loaded";
+    EXPECT_EQ (user->messages.size(), 1) << "no message that it is gone";
 }
 
 /** A file in the user's folder that is not a Halvane preset, and how it is made. */
@@ -549,6 +651,77 @@ TEST_F (PresetDialogsTest, QuestionsAndMessagesShowInsideTheWindowAndAnswerWithT
 
 namespace presetMenuTest
 {
+/** One of the window's questions or messages, asked with an answer that counts itself. */
+struct OpenDialog
+{
+    const char* what;
+    std::function<void (PresetDialogs&, int& answers)> open;
+};
+
+std::vector<OpenDialog> openDialogs()
+{
+    return {
+        {"name prompt", [] (PresetDialogs& dialogs, int& answers)
+         { dialogs.askPresetName ([&answers] (juce::String) { ++answers; }); }},
+        {"replace question", [] (PresetDialogs& dialogs, int& answers)
+         { dialogs.askToReplace ("Mine", [&answers] (bool) { ++answers; }); }},
+        {"message",
+         [] (PresetDialogs& dialogs, int&) { dialogs.showMessage ("Cannot Save Preset", "Full."); }},
+        {"question asked over a message",
+         [] (PresetDialogs& dialogs, int& answers)
+         {
+             dialogs.showMessage ("Cannot Save Preset", "Full.");
+             dialogs.askPresetName ([&answers] (juce::String) { ++answers; });
+         }},
+    };
+}
+
+TEST_F (PresetDialogsTest, DialogsGoneWhileAQuestionIsOpenAnswerNothingAndLeaveNoWindow)
+{
+    for (const auto& dialog : openDialogs())
+    {
+        SCOPED_TRACE (dialog.what);
+        auto dialogs = std::make_unique<PresetDialogs> (skin());
+        int answers = 0;
+        dialog.open (*dialogs, answers);
+        ASSERT_NE (findDialog(), nullptr) << "nothing opened";
+
+        dialogs.reset();
+        // The framework's modal manager ends the gone window's modal state later, on the queue.
+        MessageLoop::runFor (200);
+
+        EXPECT_EQ (answers, 0) << "an answer came from a window that is gone";
+        EXPECT_EQ (findDialog(), nullptr);
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    }
+}
+
+TEST_F (PresetDialogsTest, EditorClosedWhileTheMenusQuestionIsOpenLeavesNothingToAnswer)
+{
+    // The editor's own menu, with its own dialogs: the name prompt open, then the window closed.
+    struct Closing
+    {
+        const char* what;
+        bool processorToo;
+    };
+    for (const auto& closing :
+         {Closing{"the editor", false}, Closing{"the editor, then the processor", true}})
+    {
+        SCOPED_TRACE (closing.what);
+        if (editor == nullptr)
+            SetUp();
+        skin().getPresetMenu().choose (PresetMenu::savePresetItem);
+        ASSERT_NE (findDialog(), nullptr) << "no name prompt";
+
+        closeEditor();
+        if (closing.processorToo)
+            processor.reset();
+        MessageLoop::runFor (200);
+
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    }
+}
+
 TEST_F (PresetMenuTest, AudioThreadNeitherAllocatesNorLocksNorWaitsWhilePresetsLoad)
 {
     constexpr int blockSize = 256;
