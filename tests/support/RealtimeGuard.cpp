@@ -302,7 +302,7 @@ Function realEntry (std::atomic<Function>& cache, const char* name, const char* 
 constexpr const char* conditionVersion = "GLIBC_2.3.2";
 } // namespace
 
-// The exception specification repeats the C library's declaration: its cancellation points
+// Whether each may throw repeats the C library's declaration: its cancellation points
 // (the waits) may unwind, the rest may not.
 #define HALVANE_COUNTED_BLOCKING_ENTRY(name, version, parameters, arguments, unwinds)                        \
     extern "C" int name parameters noexcept (!unwinds)                                                       \
