@@ -11,20 +11,6 @@
 
 namespace floatsweep
 {
-uint32_t bitsOf (float x)
-{
-    uint32_t b;
-    std::memcpy (&b, &x, sizeof b);
-    return b;
-}
-
-float fromBits (uint32_t b)
-{
-    float x;
-    std::memcpy (&x, &b, sizeof x);
-    return x;
-}
-
 void onEveryCore (uint64_t jobs, const std::function<void (uint64_t)>& work)
 {
     const int threads = static_cast<int> (std::max (1u, std::thread::hardware_concurrency()));

@@ -5,6 +5,7 @@
 // of a function's outputs, which does not depend on how many cores computed it.
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -12,8 +13,20 @@
 
 namespace floatsweep
 {
-uint32_t bitsOf (float x);
-float fromBits (uint32_t b);
+// Inline: the comparisons call them for every output of every form, billions of times.
+inline uint32_t bitsOf (float x)
+{
+    uint32_t b;
+    std::memcpy (&b, &x, sizeof b);
+    return b;
+}
+
+inline float fromBits (uint32_t b)
+{
+    float x;
+    std::memcpy (&x, &b, sizeof x);
+    return x;
+}
 
 // Calls work (job) for jobs 0 .. jobs - 1, taken in turn by one thread per core.
 void onEveryCore (uint64_t jobs, const std::function<void (uint64_t)>& work);

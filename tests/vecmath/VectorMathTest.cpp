@@ -188,24 +188,27 @@ TEST_P (EveryFloat, EveryFormGivesTheCommittedDigest)
     const uint64_t stride = inputStride();
     std::vector<uint64_t> blockDigests (floatsweep::blockCount (stride));
     const auto started = std::chrono::steady_clock::now();
-    onEveryCore (blockDigests.size(),
-                 [&] (uint64_t block)
-                 {
-                     thread_local std::vector<float> in (floatsweep::blockSize), out (floatsweep::blockSize),
-                         expected (floatsweep::blockSize);
-                     const int n = floatsweep::blockInputs (block, stride, in.data());
-                     forms[0].run (in.data(), expected.data(), n);
-                     blockDigests[block] = floatsweep::digestOf (expected.data(), static_cast<size_t> (n));
-                     for (size_t f = 1; f < forms.size(); ++f)
-                     {
-                         forms[f].run (in.data(), out.data(), n);
-                         for (int i = 0; i < n; ++i)
-                             if (bitsOf (out[static_cast<size_t> (i)]) !=
-                                 bitsOf (expected[static_cast<size_t> (i)]))
-                                 if (mismatches[f].count.fetch_add (1) == 0)
-                                     mismatches[f].first = bitsOf (in[static_cast<size_t> (i)]);
-                     }
-                 });
+    onEveryCore (
+        blockDigests.size(),
+        [&] (uint64_t block)
+        {
+            thread_local std::vector<float> in (floatsweep::blockSize), out (floatsweep::blockSize),
+                expected (floatsweep::blockSize);
+            const int n = floatsweep::blockInputs (block, stride, in.data());
+            forms[0].run (in.data(), expected.data(), n);
+            blockDigests[block] = floatsweep::digestOf (expected.data(), static_cast<size_t> (n));
+            for (size_t f = 1; f < forms.size(); ++f)
+            {
+                forms[f].run (in.data(), out.data(), n);
+                // Bits equal as a block are the rule; only a block that differs is searched.
+                if (std::memcmp (out.data(), expected.data(), sizeof (float) * static_cast<size_t> (n)) == 0)
+                    continue;
+                for (int i = 0; i < n; ++i)
+                    if (bitsOf (out[static_cast<size_t> (i)]) != bitsOf (expected[static_cast<size_t> (i)]))
+                        if (mismatches[f].count.fetch_add (1) == 0)
+                            mismatches[f].first = bitsOf (in[static_cast<size_t> (i)]);
+            }
+        });
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
 
     const bool digestHolds =
