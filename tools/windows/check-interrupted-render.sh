@@ -14,7 +14,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-windows_path() { winepath -w "$1" 2>/dev/null; }
+source "$here/wine-steps.sh" || { echo "FAILED: cannot read wine-steps.sh beside $0" >&2; exit 1; }
 failures=0
 fail() {
   echo "FAILED: $*" >&2

@@ -36,10 +36,10 @@ eventually() {
   done
 }
 
-# windows_path PATH: prints PATH as Windows programs in the prefix see it, or ends the script.
-# winepath starts the prefix's wineserver when none runs and can fail while one is going away, so
-# it is asked a few times.
-windows_path() {
+# wine_path_of PATH: prints PATH as Windows programs in the prefix see it; false, saying so, when
+# winepath never answers. winepath starts the prefix's wineserver when none runs and can fail while
+# one is going away, so it is asked a few times.
+wine_path_of() {
   local converted attempt
   for attempt in 1 2 3 4 5; do
     if converted="$(winepath -w "$1" 2>/dev/null)" && [[ -n "$converted" ]]; then
@@ -48,7 +48,13 @@ windows_path() {
     fi
     sleep 2
   done
-  fail "winepath could not convert $1 to a Windows path (5 tries)"
+  echo "FAILED: winepath could not convert $1 to a Windows path (5 tries)" >&2
+  return 1
+}
+
+# windows_path PATH: as wine_path_of, but ends the script when winepath never answers.
+windows_path() {
+  wine_path_of "$1" || exit 1
 }
 
 # require_file DESCRIPTION PATH: ends the script, naming the file, when it is missing.
