@@ -20,7 +20,9 @@
 
 namespace
 {
-constexpr int settleMilliseconds = 1000; // the first paints resample the skin
+// The first paints resample the skin; the framework then keeps the window's back-buffer, and its
+// vertical-blank timer running at the display's rate, for 3 s after the last paint.
+constexpr int settleMilliseconds = 5000;
 constexpr int idleMilliseconds = 10000;
 constexpr double percentPerUnit = 100.0;
 constexpr int formerRefreshMilliseconds = 50;
