@@ -1,9 +1,9 @@
 // The pedal's window open and left alone, as a user has it: the editor in a window of its own
 // with the real message loop running, on a display scaled by 1 and by 2 (the framework's global
 // scale factor, which it honours under Xvfb). Reports the CPU time the whole process uses per
-// second of wall time while nothing moves. The skin repaints itself every 50 ms; the
-// "repaint_every_period" cases add a second timer that repaints the whole skin every 50 ms, the
-// cost of a window that repaints once more each period.
+// second of wall time while nothing moves. The skin repaints only when what it shows changes, so
+// idle it paints nothing; the "repaint_every_period" cases add a timer that repaints the whole
+// skin every 50 ms, as the skin itself used to, to give the figure before that in the same run.
 // The standalone app is measured too, idle with its window open. Starts its own Xvfb when no
 // display is set.
 #include "processor/PedalPluginProcessor.h"
@@ -20,7 +20,9 @@
 
 namespace
 {
-constexpr int settleMilliseconds = 1000; // the first paints resample the skin
+// The first paints resample the skin; the framework then keeps the window's back-buffer, and its
+// vertical-blank timer running at the display's rate, for 3 s after the last paint.
+constexpr int settleMilliseconds = 5000;
 constexpr int idleMilliseconds = 10000;
 constexpr double percentPerUnit = 100.0;
 constexpr int formerRefreshMilliseconds = 50;

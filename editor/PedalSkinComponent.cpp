@@ -173,7 +173,12 @@ void PedalSkinComponent::paint (juce::Graphics& g)
 
     paintSkin (g);
 
+    // The state is taken once and drawn from, so that the timer compares with exactly what was
+    // drawn. Only a paint of the whole component counts as showing it: one clipped to a knob that
+    // repainted itself may leave an LED or a lever that changed meanwhile as it was.
     const auto overlays = currentOverlayState();
+    if (g.getClipBounds().contains (getLocalBounds()))
+        paintedOverlays = overlays;
 
     for (size_t i = 0; i < definition.footSwitches.size(); ++i)
         if (overlays.ledUnlit[i])
@@ -196,6 +201,24 @@ PedalSkinComponent::OverlayState PedalSkinComponent::currentOverlayState() const
         state.leverFrame.push_back (leverFrame (i));
 
     return state;
+}
+
+bool PedalSkinComponent::overlaysDifferFromLastPaint() const
+{
+    // Compared in place: the check runs 20 times a second for as long as the window is open.
+    if (paintedOverlays.ledUnlit.size() != definition.footSwitches.size() ||
+        paintedOverlays.leverFrame.size() != definition.modeSwitches.size())
+        return true;
+
+    for (size_t i = 0; i < definition.footSwitches.size(); ++i)
+        if (isLedUnlit (i) != paintedOverlays.ledUnlit[i])
+            return true;
+
+    for (size_t i = 0; i < definition.modeSwitches.size(); ++i)
+        if (leverFrame (i) != paintedOverlays.leverFrame[i])
+            return true;
+
+    return false;
 }
 
 bool PedalSkinComponent::isLedUnlit (size_t footSwitchIndex) const
@@ -301,9 +324,8 @@ void PedalSkinComponent::mouseDown (const juce::MouseEvent& event)
 
 void PedalSkinComponent::timerCallback()
 {
-    // The whole pedal repaints every period. Repainting only when an overlay would change left an
-    // idle window on Linux that did not answer a close request until some other event arrived:
-    // the framework's event loop wakes when the X connection has something to read, and an X
-    // event already taken into the client's queue by an earlier round trip waits for the next.
-    repaint();
+    // Repainting the whole pedal 20 times a second would cost an idle window several percent of a
+    // core; the knobs repaint themselves as their parameters move, and a resize repaints anyway.
+    if (overlaysDifferFromLastPaint())
+        repaint();
 }

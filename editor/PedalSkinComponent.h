@@ -15,8 +15,9 @@
 /** The whole visible pedal: the cropped skin image stretched over the component, one control per
     control record of the definition placed over its spot in the image, and the two overlays that
     depend on parameters (the unlit LED and the lever handle). Those overlays are read afresh on
-    every paint, and the component repaints itself every 50 ms so that they follow any change,
-    the host's automation included. */
+    every paint. Every 50 ms the component compares what they would show now with what its last
+    paint showed and repaints only when that differs, so that they follow any change, the host's
+    automation included, and an idle window paints nothing. */
 class PedalSkinComponent : public juce::Component, public juce::Timer
 {
 public:
@@ -82,6 +83,7 @@ private:
     void paintSkin (juce::Graphics& g);
     bool isLedUnlit (size_t footSwitchIndex) const;
     int leverFrame (size_t leverIndex) const;
+    bool overlaysDifferFromLastPaint() const;
     void paintUnlitLed (juce::Graphics& g, const FootSwitchSpec& footSwitch) const;
     void paintLever (juce::Graphics& g, const ModeSwitchSpec& lever, const juce::Image& strip,
                      int frame) const;
@@ -99,6 +101,7 @@ private:
     std::vector<const std::atomic<float>*> leverValues; // per lever; null without its parameter
     juce::Image scaledSkin;       // the cropped skin resampled to the device pixels of the current size
     float scaledSkinScale = 0.0f; // device pixels per component pixel when scaledSkin was resampled
+    OverlayState paintedOverlays; // what the last paint drew; empty before the first
     PresetMenu presetMenu;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PedalSkinComponent)

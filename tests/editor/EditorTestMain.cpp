@@ -1,9 +1,11 @@
 #include "support/VirtualDisplay.h"
+#include "tools/XWindowRequests.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -38,7 +40,13 @@ int main (int argc, char** argv)
 {
     std::unique_ptr<VirtualDisplay> display;
     if (!onlyListsTests (argc, argv))
+    {
         display = VirtualDisplay::unlessOneIsSet();
+        // Before the framework opens the display, which takes close requests only where a window
+        // manager has made their atoms.
+        if (const auto* name = std::getenv ("DISPLAY"))
+            XWindowRequests::announceWindowManagerProtocols (name);
+    }
 
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceGuiEnvironment());

@@ -57,15 +57,73 @@ protected:
     PaintProbe probe;
 };
 
-TEST_F (HostRefreshTest, SkinRepaintsItselfEveryTimerPeriod)
+TEST_F (HostRefreshTest, IdleSkinPaintsNothing)
 {
     MessageLoop::runFor (200);
     const auto before = probe.paints;
     MessageLoop::runFor (1000);
-    const auto paints = probe.paints - before;
 
-    EXPECT_GE (paints, 10) << "about 20 repaints a second";
-    EXPECT_LE (paints, 21);
+    EXPECT_EQ (probe.paints - before, 0) << "nothing changed, yet the skin repainted";
+}
+
+/** One host change of what the LED or the lever shows, and the paints it should cause. */
+struct OverlayChange
+{
+    const char* what;
+    const char* parameterId;
+    float plainValue;
+    int expectedPaints; // 0 when the value leaves the picture as it is
+};
+
+TEST_F (HostRefreshTest, EachChangeOfLedOrLeverRepaintsOnceWithinOneTimerPeriodAndNothingElseDoes)
+{
+    const OverlayChange changes[] = {
+        {"switch off", "active", 0.0f, 1},       {"switch on again", "active", 1.0f, 1},
+        {"lever to Dynamo", "mode", 1.0f, 1},    {"lever to Generator", "mode", 2.0f, 1},
+        {"lever back to Coil", "mode", 0.0f, 1}, {"switch set on while on", "active", 1.0f, 0},
+    };
+    MessageLoop::runFor (200);
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.what);
+        setPlainValue (change.parameterId, change.plainValue);
+
+        const auto waited = millisecondsUntilNextPaint();
+        if (change.expectedPaints == 0)
+        {
+            EXPECT_LT (waited, 0.0) << "the skin repainted for a change it does not show";
+            continue;
+        }
+        EXPECT_GE (waited, 0.0) << "the skin never repainted";
+        EXPECT_LE (waited, timerPeriodMilliseconds + paintLatencyMilliseconds);
+
+        // The window system may follow the change with one more paint of its own; after that,
+        // nothing.
+        MessageLoop::runFor (100);
+        const auto paintsAfterChange = probe.paints;
+        MessageLoop::runFor (300);
+        EXPECT_EQ (probe.paints, paintsAfterChange) << "the skin went on repainting after the change showed";
+    }
+}
+
+TEST_F (HostRefreshTest, AChangePaintedOnlyInPartStillRepaintsTheWholeSkin)
+{
+    MessageLoop::runFor (200);
+
+    // The switch goes off and, before the timer looks, a paint clipped to a knob (as when the
+    // knob repaints itself) draws the skin: the LED was not in it, so it has not been shown yet.
+    setPlainValue ("active", 0.0f);
+    juce::Image partial (juce::Image::ARGB, skin().getWidth(), skin().getHeight(), true);
+    {
+        juce::Graphics g (partial);
+        g.reduceClipRegion (knob (0).getBounds());
+        skin().paint (g);
+    }
+
+    const auto waited = millisecondsUntilNextPaint();
+    EXPECT_GE (waited, 0.0) << "the unlit LED never reached the screen";
+    EXPECT_LE (waited, timerPeriodMilliseconds + paintLatencyMilliseconds);
 }
 
 TEST_F (HostRefreshTest, HostChangesShowOnLedAndLeverWithinOneTimerPeriod)

@@ -34,9 +34,9 @@ constexpr auto quitTimeout = 5s;
 constexpr auto idleSpan = 3s;
 constexpr auto paintWait = 500ms;
 constexpr int paintAttempts = 20;
-// Of one core: a spinning loop takes all of it, while the idle window, repainting its skin 20 times
-// a second, takes about 0.25 under the sanitizers. Other tests running beside it have raised that
-// by half, so this program's cases run alone.
+// Of one core: a spinning loop takes all of it, while the idle window, which paints nothing, takes
+// about 0.01 under the sanitizers (0.25 when its skin repainted 20 times a second). Other tests
+// running beside it have raised that by half, so this program's cases run alone.
 constexpr double idleCpuShare = 0.5;
 constexpr int landmarkRadius = 2;
 constexpr double wholeImageTolerance = 6.0; // mean difference per channel, 0..255
