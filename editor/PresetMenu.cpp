@@ -8,8 +8,6 @@ namespace
 {
 // Knob values are set in steps of 0.001; a value within a tenth of that holds the preset's.
 constexpr float sameValueTolerance = 1.0e-4f;
-const juce::Identifier parameterIdProperty{"id"};
-const juce::Identifier parameterValueProperty{"value"};
 constexpr const char* userPresetsHeading = "Your Presets";
 } // namespace
 
@@ -198,9 +196,11 @@ void PresetMenu::loadFile (const juce::File& file)
     Values values;
     for (const auto& spec : definition.parameters)
     {
-        const auto entry = tree->getChildWithProperty (parameterIdProperty, parameterIdPrefix + spec.id);
+        const auto entry =
+            tree->getChildWithProperty (StateReader::parameterIdProperty, parameterIdPrefix + spec.id);
         if (entry.isValid())
-            values.emplace_back (spec.id, static_cast<float> (entry.getProperty (parameterValueProperty)));
+            values.emplace_back (
+                spec.id, static_cast<float> (entry.getProperty (StateReader::parameterValueProperty)));
     }
     setThroughHost (values);
 }

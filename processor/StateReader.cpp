@@ -17,8 +17,6 @@ namespace
 constexpr std::uint32_t binaryXmlMagic = 0x21324356;
 constexpr std::size_t headerBytes = 8;
 const juce::Identifier parameterEntryType{"PARAM"};
-const juce::Identifier parameterIdProperty{"id"};
-const juce::Identifier parameterValueProperty{"value"};
 constexpr std::string_view binaryPrefix{"base64:"}; // the framework's mark of a binary attribute
 
 // What expat reports while it checks a text, and whether a check has refused it.
@@ -207,35 +205,36 @@ bool prepareLoadedState (juce::ValueTree& loaded, const std::vector<StateReader:
     };
 
     for (const auto& entry : loaded)
-        if (isParameter (entry.getProperty (parameterIdProperty).toString()) &&
-            !exponentFitsTheFrameworksReader (entry.getProperty (parameterValueProperty).toString()))
+        if (isParameter (entry.getProperty (StateReader::parameterIdProperty).toString()) &&
+            !exponentFitsTheFrameworksReader (
+                entry.getProperty (StateReader::parameterValueProperty).toString()))
             return false;
 
     // A value that is not a number would reach the engine as one and silence it; it counts as no
     // value, which gives the parameter its default.
     for (auto entry : loaded)
-        if (isParameter (entry.getProperty (parameterIdProperty).toString()) &&
-            std::isnan (static_cast<double> (entry.getProperty (parameterValueProperty, 0.0))))
-            entry.removeProperty (parameterValueProperty, nullptr);
+        if (isParameter (entry.getProperty (StateReader::parameterIdProperty).toString()) &&
+            std::isnan (static_cast<double> (entry.getProperty (StateReader::parameterValueProperty, 0.0))))
+            entry.removeProperty (StateReader::parameterValueProperty, nullptr);
 
     // A parameter's value must reach it as the number its text spells, or the state is unreadable.
     for (const auto& entry : loaded)
-        if (isParameter (entry.getProperty (parameterIdProperty).toString()) &&
-            entry.hasProperty (parameterValueProperty) &&
-            !readsAsItsDecimal (entry.getProperty (parameterValueProperty)))
+        if (isParameter (entry.getProperty (StateReader::parameterIdProperty).toString()) &&
+            entry.hasProperty (StateReader::parameterValueProperty) &&
+            !readsAsItsDecimal (entry.getProperty (StateReader::parameterValueProperty)))
             return false;
 
     // The value-tree state would give a parameter that the state lacks its default; it keeps its
     // current value instead, in an entry added at the end.
     for (const auto& parameter : parameters)
     {
-        if (loaded.getChildWithProperty (parameterIdProperty, parameter.id).isValid())
+        if (loaded.getChildWithProperty (StateReader::parameterIdProperty, parameter.id).isValid())
             continue;
 
-        loaded.appendChild (
-            juce::ValueTree (parameterEntryType, {{parameterIdProperty, parameter.id},
-                                                  {parameterValueProperty, parameter.currentValue}}),
-            nullptr);
+        loaded.appendChild (juce::ValueTree (parameterEntryType,
+                                             {{StateReader::parameterIdProperty, parameter.id},
+                                              {StateReader::parameterValueProperty, parameter.currentValue}}),
+                            nullptr);
     }
     return true;
 }

@@ -20,6 +20,11 @@ public:
         float currentValue = 0.0f;
     };
 
+    /** A parameter's entry in the tree: its ID and its value, as the framework's parameter state
+        names them. */
+    static inline const juce::Identifier parameterIdProperty{"id"};
+    static inline const juce::Identifier parameterValueProperty{"value"};
+
     /** Elements nested deeper than this are refused (see the reader's depth check). */
     static constexpr int maxNestingDepth = 64;
 
