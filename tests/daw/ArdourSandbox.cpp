@@ -9,6 +9,30 @@ constexpr std::chrono::seconds scannerTimeout{60};
 constexpr juce::int64 millisecondsPerSecond = 1000;
 constexpr int pollIntervalMs = 50;
 
+// The engine Ardour's window starts by itself: the Dummy backend with the devices ardour7-lua's
+// sessions record, at the tests' rate and block size.
+const char* const windowConfiguration = R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="hide-dummy-backend" value="0"/>
+    <Option name="try-autostart-engine" value="1"/>
+  </Config>
+  <Extra>
+    <AudioMIDISetup>
+      <EngineStates>
+        <State backend="None (Dummy)" driver="Normal Speed" device="Silence" input-device="Silence"
+               output-device="Silence" sample-rate="48000" buffer-size="256" n-periods="2"
+               input-latency="0" output-latency="0" lm-input="" lm-output="" active="1"
+               use-buffered-io="0" midi-option="" lru="1"><MIDIDevices/></State>
+      </EngineStates>
+    </AudioMIDISetup>
+  </Extra>
+</Ardour>
+)xml";
+const char* const windowInstantState = R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<instant><no-memory-warning/></instant>
+)xml";
+
 std::vector<std::string> splitLines (const std::string& text)
 {
     std::vector<std::string> lines;
@@ -90,6 +114,29 @@ bool ArdourSandbox::indexBundle() const
     const auto result =
         ChildProgram::run ({HALVANE_ARDOUR_VST3_SCANNER, "--quiet", bundle}, scanEnvironment, scannerTimeout);
     return result.has_value() && result->first == 0;
+}
+
+bool ArdourSandbox::prepareForTheWindow() const
+{
+    // Ardour 7 shows its first-run wizard until this marker exists in its configuration folder.
+    const auto folder = root.getChildFile ("config/ardour7");
+    return folder.createDirectory() && folder.getChildFile (".a7").replaceWithText ("") &&
+           folder.getChildFile ("config").replaceWithText (windowConfiguration) &&
+           folder.getChildFile ("instant.xml").replaceWithText (windowInstantState);
+}
+
+std::unique_ptr<ChildProgram> ArdourSandbox::startWithWindow (const juce::File& sessionFile,
+                                                              const std::string& displayEntry) const
+{
+    auto windowEnvironment = environment();
+    windowEnvironment.push_back (displayEntry);
+    const auto log = root.getChildFile ("ardour-window.log").getFullPathName().toStdString();
+    // The shell hands over to Ardour (exec), so the program the test watches is Ardour itself.
+    const auto command = "exec '" + std::string (HALVANE_ARDOUR_WINDOW) +
+                         "' --no-splash --no-announcements '" + sessionFile.getFullPathName().toStdString() +
+                         "' > '" + log + "' 2>&1";
+    return std::make_unique<ChildProgram> (std::vector<std::string>{"/bin/sh", "-c", command},
+                                           windowEnvironment);
 }
 
 ArdourRun ArdourSandbox::runScript (const std::string& script, const std::vector<std::string>& arguments,

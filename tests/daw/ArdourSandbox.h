@@ -3,9 +3,12 @@
 #include <juce_core/juce_core.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class ChildProgram;
 
 /** What one ardour7-lua run left behind: its exit status (nothing when it had to be stopped) and
     the lines its script said, without their "halvane: " prefix. */
@@ -41,6 +44,20 @@ public:
         stopped and reports no exit status. */
     ArdourRun runScript (const std::string& script, const std::vector<std::string>& arguments,
                          std::chrono::seconds timeout) const;
+
+    /** Readies the sandbox for Ardour's own window: the first-run wizard taken as done, the Dummy
+        backend shown and started without the audio set-up dialog (as ardour7-lua runs it, with
+        its devices, so that a session made there opens without a warning), and the memory-lock
+        warning off. False when a file cannot be written. */
+    bool prepareForTheWindow() const;
+
+    /** Starts Ardour with its window on the given display ("DISPLAY=:5") with a saved session,
+        its output going to a log file in the sandbox. */
+    std::unique_ptr<ChildProgram> startWithWindow (const juce::File& sessionFile,
+                                                   const std::string& displayEntry) const;
+
+    /** What the last Ardour started with its window wrote, for a failure to show. */
+    juce::String windowLog() const { return root.getChildFile ("ardour-window.log").loadFileAsString(); }
 
     /** A folder for sessions and files, inside the sandbox. */
     juce::File workFolder() const { return root.getChildFile ("work"); }

@@ -136,6 +136,58 @@ int ArdourSessionFile::removeControlValues (const juce::String& pluginName)
     return removed;
 }
 
+juce::XmlElement* ArdourSessionFile::pluginNode (const juce::String& pluginName,
+                                                 juce::XmlElement** route) const
+{
+    if (auto* routes = child ("Routes"))
+        for (auto* candidate : routes->getChildWithTagNameIterator ("Route"))
+            for (auto* processor : candidate->getChildWithTagNameIterator ("Processor"))
+                if (processor->getStringAttribute ("name") == pluginName)
+                {
+                    if (route != nullptr)
+                        *route = candidate;
+                    return processor;
+                }
+    return nullptr;
+}
+
+bool ArdourSessionFile::showPluginWindow (const juce::String& pluginName, int x, int y)
+{
+    juce::XmlElement* route = nullptr;
+    auto* plugin = pluginNode (pluginName, &route);
+    if (plugin == nullptr)
+        return false;
+
+    // Ardour 7.3 names a plug-in's window "P-<route id>-<processor id>" among the windows of the
+    // session's "UI" entry and shows it again when it was visible as the session was saved.
+    auto* extra = child ("Extra");
+    if (extra == nullptr)
+        extra = session->createNewChildElement ("Extra");
+    auto* ui = extra->getChildByName ("UI");
+    if (ui == nullptr)
+        ui = extra->createNewChildElement ("UI");
+    auto* window = ui->createNewChildElement ("Window");
+    window->setAttribute ("name",
+                          "P-" + route->getStringAttribute ("id") + "-" + plugin->getStringAttribute ("id"));
+    window->setAttribute ("visible", 1);
+    window->setAttribute ("x-off", x);
+    window->setAttribute ("y-off", y);
+    window->setAttribute ("x-size", -1);
+    window->setAttribute ("y-size", -1);
+    return true;
+}
+
+std::map<std::string, double> ArdourSessionFile::controlValues (const juce::String& pluginName) const
+{
+    std::map<std::string, double> values;
+    if (const auto* plugin = pluginNode (pluginName, nullptr))
+        for (const auto* control : plugin->getChildWithTagNameIterator ("Controllable"))
+            if (control->hasAttribute ("value"))
+                values[control->getStringAttribute ("name").toLowerCase().toStdString()] =
+                    control->getDoubleAttribute ("value");
+    return values;
+}
+
 bool ArdourSessionFile::save() const
 {
     return isOpen() && session->writeTo (file);

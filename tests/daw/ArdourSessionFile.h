@@ -3,7 +3,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
 /** A saved Ardour 7 session, changed as its file allows: audio placed on a track as Ardour
     imports it (one file per channel among the session's sources, a region on the track's
@@ -25,11 +27,21 @@ public:
         opening the session can restore them only through that state. Returns how many it removed. */
     int removeControlValues (const juce::String& pluginName);
 
+    /** Marks the named plug-in's window as open where Ardour keeps the state of its windows, so
+        that Ardour's window opens it with the session, at that position on the screen. False
+        when no track holds the plug-in. */
+    bool showPluginWindow (const juce::String& pluginName, int x, int y);
+
+    /** The values of the named plug-in's controls as Ardour keeps them in the session (its
+        "Controllable" entries), by the controls' lower-case names. */
+    std::map<std::string, double> controlValues (const juce::String& pluginName) const;
+
     bool save() const;
 
 private:
     juce::String newId();
     juce::XmlElement* child (const juce::String& tag) const;
+    juce::XmlElement* pluginNode (const juce::String& pluginName, juce::XmlElement** route) const;
     juce::XmlElement* playlistOf (const juce::String& trackName) const;
     juce::String addSource (const juce::String& fileName);
     juce::XmlElement& addRegion (juce::XmlElement& parent, const juce::String& name,

@@ -4,6 +4,7 @@
 #include "AudioFiles.h"
 #include "ChildProgram.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -13,6 +14,7 @@ constexpr std::chrono::seconds ardourTimeout{30};
 constexpr std::chrono::seconds renderTimeout{60};
 constexpr int renderInputBits = 32;
 const juce::String trackName = "Pedal";
+constexpr double presetValueTolerance = 1.0e-6;
 } // namespace
 
 void ArdourSessionTest::SetUp()
@@ -98,6 +100,27 @@ std::map<std::string, double> ArdourSessionTest::reportedValues (const std::vect
             values[line.substr (0, space)] = std::stod (line.substr (space + 1));
     }
     return values;
+}
+
+std::string ArdourSessionTest::differencesFromPreset (const std::map<std::string, double>& values,
+                                                      const PresetTable::Entry& preset)
+{
+    // The mode lever's normalised value: its three positions at 0, 1/2 and 1.
+    const std::map<std::string, double> expected{{"field", preset.field}, {"current", preset.current},
+                                                 {"flux", preset.flux},   {"induction", preset.induction},
+                                                 {"mix", preset.mix},     {"mode", preset.mode / 2.0},
+                                                 {"active", 1.0}};
+    std::string differences;
+    for (const auto& [name, value] : expected)
+    {
+        const auto found = values.find (name);
+        if (found == values.end())
+            differences += name + " missing; ";
+        else if (std::abs (found->second - value) > presetValueTolerance)
+            differences += name + " " + std::to_string (found->second) + " where " + preset.name + " has " +
+                           std::to_string (value) + "; ";
+    }
+    return differences;
 }
 
 std::string ArdourSessionTest::firstDifference (const juce::AudioBuffer<float>& expected,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ArdourSandbox.h"
+#include "PresetTable.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -33,6 +34,12 @@ protected:
 
     /** Each "value NAME NUMBER" line of a run, by name. */
     static std::map<std::string, double> reportedValues (const std::vector<std::string>& valueLines);
+
+    /** Whether the values (by lower-case name, as reportedValues gives them) are the preset's:
+        its five knobs, its mode as the lever's normalised position and the foot switch on. The
+        text says what differs, naming each, or is empty when nothing does. */
+    static std::string differencesFromPreset (const std::map<std::string, double>& values,
+                                              const PresetTable::Entry& preset);
 
     /** Where two equally shaped buffers first differ, or an empty text when they are bit for bit
         the same. */

@@ -9,19 +9,7 @@
 
 namespace
 {
-const std::vector<std::string> knobNames{"field", "current", "flux", "induction", "mix"};
 constexpr double valueTolerance = 1.0e-6;
-
-// The mode lever's normalised value: its three positions at 0, 1/2 and 1.
-double leverPosition (int mode)
-{
-    return mode / 2.0;
-}
-
-std::vector<float> knobValues (const PresetTable::Entry& entry)
-{
-    return {entry.field, entry.current, entry.flux, entry.induction, entry.mix};
-}
 } // namespace
 
 class ArdourSessionState : public ArdourSessionTest
@@ -86,13 +74,7 @@ TEST_F (ArdourPresets, AreListedAndEachLoadsWithItsValuesWithoutAFreeze)
         const auto entry = std::find_if (table.begin(), table.end(),
                                          [&] (const auto& e) { return e.name == loaded[index]; });
         ASSERT_NE (entry, table.end()) << loaded[index];
-        const auto values = reportedValues (valuesByLoad[index]);
-        const auto knobs = knobValues (*entry);
-        for (size_t knob = 0; knob < knobNames.size(); ++knob)
-            EXPECT_NEAR (values.at (knobNames[knob]), knobs[knob], valueTolerance)
-                << entry->name << ": " << knobNames[knob];
-        EXPECT_NEAR (values.at ("mode"), leverPosition (entry->mode), valueTolerance) << entry->name;
-        EXPECT_EQ (values.at ("active"), 1.0) << entry->name;
+        EXPECT_EQ (differencesFromPreset (reportedValues (valuesByLoad[index]), *entry), "") << entry->name;
     }
 }
 

@@ -1,53 +1,67 @@
-// Opens the plug-in's editor the way a Windows host does: the controller's "editor" view is
-// attached to the host's window, left to paint for a moment and photographed into a bitmap file
-// (which the test command compares with the Linux window's picture); a knob is moved through the
-// controller and the picture must follow; then the view is removed and released and the module
-// unloaded. Then the pedal's own preset menu, opened with the mouse as a user opens it, sets the
-// component state to a factory preset file's. Needs a display (under Wine, an X server).
+// Opens the plug-in's editor the way a host does: the controller's "editor" view is attached to
+// the host's own window (a Win32 window under Wine, an X11 window on a private X server on Linux)
+// and the host's event loop runs while the test waits. On Windows the view is left to paint for a
+// moment and photographed into a bitmap file (which the test command compares with the Linux
+// window's picture); a knob is moved through the controller and the picture must follow; then the
+// view is removed and released and the module unloaded. On both systems the pedal's own preset
+// menu, opened with the mouse as a user opens it, sets the component state to a factory preset
+// file's, and its "Save Preset..." writes the user's preset file with the component's state.
 
 #include "BundleInstance.h"
+#include "EditorHostWindow.h"
 #include "NativePath.h"
 #include "PluginModule.h"
 #include "VstPresetFile.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 
+#ifdef _WIN32
 #include <shlobj.h>
 #include <windows.h>
+#else
+#include "support/VirtualDisplay.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace Steinberg;
+using namespace std::chrono_literals;
 
 namespace
 {
-void pumpMessagesFor (DWORD milliseconds)
+constexpr int editorWidth = 640;
+constexpr int editorHeight = 680;
+constexpr auto firstPaintTime = 1500ms;
+constexpr auto menuTime = 600ms;
+constexpr auto removalLimit = std::chrono::seconds (20);
+
+std::vector<char> componentStateOfBytes (const std::vector<char>& bytes)
 {
-    const auto end = GetTickCount() + milliseconds;
-
-    while (GetTickCount() < end)
-    {
-        MSG message;
-
-        while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage (&message);
-            DispatchMessageW (&message);
-        }
-
-        Sleep (10);
-    }
+    std::string whyNot;
+    const auto preset = VstPresetFile::fromBytes (bytes, whyNot);
+    return preset.has_value() ? preset->componentState : std::vector<char>();
 }
 
+std::vector<char> componentStateOfFile (const std::string& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    return componentStateOfBytes (
+        std::vector<char> ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>()));
+}
+
+#ifdef _WIN32
 struct Photograph
 {
     int colours = 0;                   // distinct colours, at 5 bits a channel
@@ -133,30 +147,73 @@ size_t differingBytes (const Photograph& a, const Photograph& b)
     return differing;
 }
 
-// Runs `call` here (the window's thread, where the framework wants it) while a watchdog waits at
-// most `seconds` for it: a hung call fails the test and ends the process instead of hanging the
-// test command.
-template <class Call>
-void finishesWithin (int seconds, const char* what, Call call)
+/** The user's VST3 preset folder of Halvane: Documents\\VST3 Presets\\Corvessa\\Halvane. */
+std::wstring userPresetFile (const std::wstring& name)
 {
-    const auto done = CreateEventW (nullptr, TRUE, FALSE, nullptr);
-    std::thread watchdog (
-        [&]
-        {
-            if (WaitForSingleObject (done, static_cast<DWORD> (seconds * 1000)) != WAIT_OBJECT_0)
-            {
-                std::cout << what << " did not return within " << seconds << " s\n";
-                std::cout.flush();
-                TerminateProcess (GetCurrentProcess(), 1);
-            }
-        });
-    call();
-    SetEvent (done);
-    watchdog.join();
-    CloseHandle (done);
+    wchar_t documents[MAX_PATH] = {};
+    SHGetFolderPathW (nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents);
+    return std::wstring (documents) + L"\\VST3 Presets\\Corvessa\\Halvane\\" + name + L".vstpreset";
 }
+
+std::vector<char> componentStateOfFile (const std::wstring& path)
+{
+    std::ifstream in (path.c_str(), std::ios::binary);
+    return componentStateOfBytes (
+        std::vector<char> ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>()));
+}
+
+void removeFile (const std::wstring& path)
+{
+    DeleteFileW (path.c_str());
+}
+
+/** Windows needs no more than the module and its window. */
+struct EditorSystem
+{
+    bool isReady() const { return true; }
+};
+#else
+/** The user's VST3 preset folder of Halvane on Linux: ~/.vst3/presets/Corvessa/Halvane. */
+std::string userPresetFile (const std::string& name)
+{
+    return std::string (std::getenv ("HOME")) + "/.vst3/presets/Corvessa/Halvane/" + name + ".vstpreset";
+}
+
+void removeFile (const std::string& path)
+{
+    std::remove (path.c_str());
+}
+
+/** What the editor needs on Linux: a private X server, Xlib errors left to the host as hosts do,
+    and a home folder of its own, so that a saved preset lands in none of the user's folders. */
+struct EditorSystem
+{
+    EditorSystem()
+    {
+        VirtualDisplay::tolerateXErrors();
+        char folder[] = "/tmp/halvane-editor-home-XXXXXX";
+        if (mkdtemp (folder) != nullptr)
+        {
+            home = folder;
+            setenv ("HOME", folder, 1);
+        }
+    }
+
+    ~EditorSystem()
+    {
+        if (!home.empty())
+            std::system (("rm -rf '" + home + "'").c_str());
+    }
+
+    bool isReady() const { return display != nullptr && display->isRunning() && !home.empty(); }
+
+    std::unique_ptr<VirtualDisplay> display = VirtualDisplay::unlessOneIsSet();
+    std::string home;
+};
+#endif
 } // namespace
 
+#ifdef _WIN32
 TEST (BundleEditor, OpensDrawsFollowsTheHostAndClosesAgain)
 {
     auto module = std::make_unique<PluginModule> (HALVANE_VST3_MODULE_FILE);
@@ -168,25 +225,20 @@ TEST (BundleEditor, OpensDrawsFollowsTheHostAndClosesAgain)
 
     ViewRect size{};
     ASSERT_EQ (view->getSize (&size), kResultOk);
-    EXPECT_EQ (size.getWidth(), 640);
-    EXPECT_EQ (size.getHeight(), 680);
+    EXPECT_EQ (size.getWidth(), editorWidth);
+    EXPECT_EQ (size.getHeight(), editorHeight);
     EXPECT_EQ (view->canResize(), kResultTrue);
 
-    HWND host = CreateWindowExW (0, L"STATIC", L"Halvane host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                 size.getWidth() + 16, size.getHeight() + 39, nullptr, nullptr,
-                                 GetModuleHandleW (nullptr), nullptr);
-    ASSERT_NE (host, nullptr);
-    ASSERT_EQ (view->attached (host, kPlatformTypeHWND), kResultOk);
+    auto host = std::make_unique<EditorHostWindow> (size.getWidth(), size.getHeight());
+    ASSERT_TRUE (host->isOpen());
+    ASSERT_EQ (host->attach (*view), kResultOk);
 
-    pumpMessagesFor (1500);
+    host->runFor (firstPaintTime);
 
     // The framework's window sits inside the host's at the editor's size.
-    HWND editorWindow = GetWindow (host, GW_CHILD);
+    const auto editorWindow = static_cast<HWND> (host->editorWindow());
     ASSERT_NE (editorWindow, nullptr);
-    RECT editorArea{};
-    GetClientRect (editorWindow, &editorArea);
-    EXPECT_EQ (editorArea.right, 640);
-    EXPECT_EQ (editorArea.bottom, 680);
+    EXPECT_TRUE (host->holdsEditorWindowOfSize (editorWidth, editorHeight));
 
     // The pedal is drawn: a photograph, thousands of colours (a blank window has one).
     const auto before = photographWindow (editorWindow, std::string (HALVANE_EDITOR_PHOTO));
@@ -197,7 +249,7 @@ TEST (BundleEditor, OpensDrawsFollowsTheHostAndClosesAgain)
 
     // A knob moved by the host reaches the screen.
     instance->setControllerValue (u"Field", 1.0);
-    pumpMessagesFor (800);
+    host->runFor (800ms);
     const auto after = photographWindow (editorWindow, std::string (HALVANE_EDITOR_PHOTO_MOVED));
     EXPECT_TRUE (after.written) << "the photograph " << HALVANE_EDITOR_PHOTO_MOVED
                                 << " was not written whole";
@@ -205,88 +257,24 @@ TEST (BundleEditor, OpensDrawsFollowsTheHostAndClosesAgain)
     std::cout << changed << " bytes of the picture changed with Field at full\n";
     EXPECT_GT (changed, 1000u);
 
-    finishesWithin (20, "removing the editor", [&] { EXPECT_EQ (view->removed(), kResultOk); });
+    EXPECT_EQ (host->detach (*view, removalLimit), kResultOk);
     view = nullptr;
-    DestroyWindow (host);
-    pumpMessagesFor (200);
+    host.reset();
     instance.reset();
     module.reset();
     EXPECT_FALSE (PluginModule::isLoaded (HALVANE_VST3_MODULE_FILE));
 }
-
-namespace
-{
-/** Mouse input as the system delivers it: the cursor moved to a point of a window, a button
-    pressed and released there. */
-void clickAt (HWND window, POINT point, DWORD downFlag, DWORD upFlag)
-{
-    ClientToScreen (window, &point);
-    SetCursorPos (point.x, point.y);
-    pumpMessagesFor (100);
-    INPUT inputs[2] = {};
-    inputs[0].type = inputs[1].type = INPUT_MOUSE;
-    inputs[0].mi.dwFlags = downFlag;
-    inputs[1].mi.dwFlags = upFlag;
-    SendInput (2, inputs, sizeof (INPUT));
-}
-
-void typeText (const std::wstring& text)
-{
-    std::vector<INPUT> inputs;
-    for (const auto character : text)
-        for (const DWORD flags : {DWORD (KEYEVENTF_UNICODE), DWORD (KEYEVENTF_UNICODE | KEYEVENTF_KEYUP)})
-        {
-            INPUT input{};
-            input.type = INPUT_KEYBOARD;
-            input.ki.wScan = character;
-            input.ki.dwFlags = flags;
-            inputs.push_back (input);
-        }
-    for (const DWORD flags : {DWORD (0), DWORD (KEYEVENTF_KEYUP)})
-    {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = VK_RETURN;
-        input.ki.dwFlags = flags;
-        inputs.push_back (input);
-    }
-    SendInput (static_cast<UINT> (inputs.size()), inputs.data(), sizeof (INPUT));
-}
-
-/** The user's VST3 preset folder of Halvane: Documents\VST3 Presets\Corvessa\Halvane. */
-std::wstring userPresetFolder()
-{
-    wchar_t documents[MAX_PATH] = {};
-    SHGetFolderPathW (nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents);
-    return std::wstring (documents) + L"\\VST3 Presets\\Corvessa\\Halvane";
-}
-
-std::vector<char> componentStateOfFile (const std::string& path)
-{
-    std::ifstream in (path, std::ios::binary);
-    const std::vector<char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-    std::string whyNot;
-    const auto preset = VstPresetFile::fromBytes (bytes, whyNot);
-    return preset.has_value() ? preset->componentState : std::vector<char>();
-}
-} // namespace
-
-std::vector<char> componentStateOfFile (const std::wstring& path)
-{
-    std::ifstream in (path.c_str(), std::ios::binary);
-    const std::vector<char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-    std::string whyNot;
-    const auto preset = VstPresetFile::fromBytes (bytes, whyNot);
-    return preset.has_value() ? preset->componentState : std::vector<char>();
-}
+#endif
 
 TEST (BundleEditor, PresetChosenInThePedalsOwnMenuGivesThePresetFilesState)
 {
     // Where the menu's first preset line sits below the click that opened it: the menu's
     // heading for the first mode, then the line (the framework's heights, which do not depend
     // on the system's fonts).
-    constexpr POINT menuClick{20, 20};
-    constexpr POINT firstPresetLine{60, 20 + 3 + 35 + 11};
+    constexpr EditorHostWindow::Point menuClick{20, 20};
+    constexpr EditorHostWindow::Point firstPresetLine{60, 20 + 3 + 35 + 11};
+    const EditorSystem system;
+    ASSERT_TRUE (system.isReady()) << "no display or no home folder for the editor";
     const auto expected =
         componentStateOfFile (HALVANE_FACTORY_PRESET_FOLDER "/Classic Stereo Chorus.vstpreset");
     ASSERT_FALSE (expected.empty()) << "the factory preset file cannot be read";
@@ -295,48 +283,52 @@ TEST (BundleEditor, PresetChosenInThePedalsOwnMenuGivesThePresetFilesState)
     auto instance = std::make_unique<BundleInstance> (*module);
     auto view = instance->createEditorView();
     ASSERT_TRUE (view);
-    HWND host = CreateWindowExW (0, L"STATIC", L"Halvane host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 656,
-                                 719, nullptr, nullptr, GetModuleHandleW (nullptr), nullptr);
-    ASSERT_NE (host, nullptr);
-    ASSERT_EQ (view->attached (host, kPlatformTypeHWND), kResultOk);
-    pumpMessagesFor (1500);
-    HWND editorWindow = GetWindow (host, GW_CHILD);
-    ASSERT_NE (editorWindow, nullptr);
-    SetForegroundWindow (host);
+    auto host = std::make_unique<EditorHostWindow> (editorWidth, editorHeight);
+    ASSERT_TRUE (host->isOpen()) << "the host's window cannot be made";
+    ASSERT_EQ (host->attach (*view), kResultOk);
+    host->runFor (firstPaintTime);
+    ASSERT_TRUE (host->holdsEditorWindowOfSize (editorWidth, editorHeight))
+        << "the editor's window is not in the host's at " << editorWidth << " x " << editorHeight;
     EXPECT_NE (instance->getState(), expected) << "the fresh instance holds the preset already";
 
-    clickAt (editorWindow, menuClick, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-    pumpMessagesFor (600);
-    const auto withMenu = photographWindow (editorWindow, std::string (HALVANE_EDITOR_PHOTO_MENU));
+    host->clickAt (menuClick, EditorHostWindow::Button::right);
+    host->runFor (menuTime);
+#ifdef _WIN32
+    const auto withMenu =
+        photographWindow (static_cast<HWND> (host->editorWindow()), std::string (HALVANE_EDITOR_PHOTO_MENU));
     std::cout << "editor with its menu photographed into " << HALVANE_EDITOR_PHOTO_MENU << " with "
               << withMenu.colours << " distinct colours\n";
-    clickAt (editorWindow, firstPresetLine, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
-    pumpMessagesFor (600);
+#endif
+    host->clickAt (firstPresetLine, EditorHostWindow::Button::left);
+    host->runFor (menuTime);
 
     EXPECT_EQ (instance->getState(), expected) << "the component state is not the preset file's";
 
     // "Save Preset..." (the menu's third line from the end), a name typed and Return: the file
     // lands in the user's VST3 preset folder with the state the component saves.
-    constexpr POINT savePresetLine{60, 20 + 3 + 375 + 11};
-    const auto saved = userPresetFolder() + L"\\Wine Menu Test.vstpreset";
-    DeleteFileW (saved.c_str());
+    constexpr EditorHostWindow::Point savePresetLine{60, 20 + 3 + 375 + 11};
+#ifdef _WIN32
+    const auto saved = userPresetFile (L"Menu Test");
+#else
+    const auto saved = userPresetFile ("Menu Test");
+#endif
+    removeFile (saved);
     instance->setControllerValue (u"Mix", 0.25);
-    pumpMessagesFor (200);
-    clickAt (editorWindow, menuClick, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-    pumpMessagesFor (600);
-    clickAt (editorWindow, savePresetLine, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
-    pumpMessagesFor (600);
-    typeText (L"Wine Menu Test");
-    pumpMessagesFor (600);
+    host->runFor (200ms);
+    host->clickAt (menuClick, EditorHostWindow::Button::right);
+    host->runFor (menuTime);
+    host->clickAt (savePresetLine, EditorHostWindow::Button::left);
+    host->runFor (menuTime);
+    host->typeLine (u"Menu Test");
+    host->runFor (menuTime);
     const auto savedState = componentStateOfFile (saved);
     EXPECT_FALSE (savedState.empty()) << "no preset saved in the user's VST3 preset folder";
     EXPECT_EQ (savedState, instance->getState()) << "the saved preset holds another state";
-    DeleteFileW (saved.c_str());
+    removeFile (saved);
 
-    finishesWithin (20, "removing the editor", [&] { EXPECT_EQ (view->removed(), kResultOk); });
+    EXPECT_EQ (host->detach (*view, removalLimit), kResultOk);
     view = nullptr;
-    DestroyWindow (host);
-    pumpMessagesFor (200);
+    host.reset();
     instance.reset();
     module.reset();
 }
