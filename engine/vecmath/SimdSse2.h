@@ -182,6 +182,8 @@ struct Sse2
         return _mm_xor_pd (x, _mm_and_pd (_mm_castsi128_pd (mask), _mm_set1_pd (-0.0)));
     }
     static int atLeast (D a, D b) { return _mm_movemask_pd (_mm_cmpge_pd (a, b)); }
+    // One bit per double lane, set where its mask is (a whole-lane mask, as bitMask gives).
+    static int doubleLaneMask (L mask) { return _mm_movemask_pd (_mm_castsi128_pd (mask)); }
     static L splatLong (int64_t x) { return _mm_set1_epi64x (x); }
     static D select (L mask, D a, D b)
     {

@@ -418,6 +418,33 @@ TEST (VectorMathArrays, TailsInPlaceAndScalarLanesGiveTheScalarBits)
         }
 }
 
+// The sine evaluates only the polynomials some lane of a half takes: every pattern of even and odd
+// quadrants over eight lanes (so every pattern over each half of every path), each lane in a
+// quadrant of either sign of its polynomial, the upper lanes' arguments negative, gives the scalar
+// kernels' bits.
+TEST (VectorMathArrays, SinesOfLanesInMixedQuadrantsGiveTheScalarBits)
+{
+    constexpr int laneCount = 8;
+    constexpr float halfPi = 1.57079633f;
+    for (const auto& maths : runnablePaths())
+        for (int oddLanes = 0; oddLanes < (1 << laneCount); ++oddLanes)
+            for (const int upperHalfTurn : {0, 2})
+            {
+                std::vector<float> in (laneCount), out (laneCount);
+                for (int j = 0; j < laneCount; ++j)
+                {
+                    const int quadrant = ((oddLanes >> j) & 1) + ((j + upperHalfTurn) & 2) - 2 * (j & 4);
+                    in[static_cast<size_t> (j)] = halfPi * float (quadrant) + 0.1f * float (j - 3);
+                }
+                maths.sin (in.data(), out.data(), laneCount);
+                for (int j = 0; j < laneCount; ++j)
+                    ASSERT_EQ (bitsOf (out[static_cast<size_t> (j)]),
+                               bitsOf (scalar::sin (in[static_cast<size_t> (j)])))
+                        << pathName (maths.path()) << " odd lanes 0x" << std::hex << oddLanes << " lane "
+                        << j;
+            }
+}
+
 TEST (VectorMathArrays, AllocatesNothingAndTakesNoLock)
 {
     const auto maths = VectorMath::forThisMachine();
