@@ -36,9 +36,11 @@ inline typename P::D expHalf (typename P::D xd)
     using D = typename P::D;
     const D scale = P::splatDouble (libm::expScale);
     const D shift = P::splatDouble (libm::roundingShift);
-    const D shifted = mulAddWidened<P> (scale, xd, shift);
+    // |scale * xd| < 2^13, far below the shift; the nearest integer kd is within 1/2 of the
+    // product, and zero wherever the product is below 1/2 (EmulatedFma::mulAddWidenedExactHead).
+    const D shifted = mulAddWidenedOntoLarger<P> (scale, xd, shift);
     const D kd = P::sub (shifted, shift);
-    const D r = mulSubWidened<P> (scale, xd, kd);
+    const D r = mulSubWidenedExactHead<P> (scale, xd, kd);
     return exp2FromReduced<P> (P::bits (shifted), r, libm::expPoly);
 }
 

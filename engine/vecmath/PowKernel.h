@@ -24,7 +24,8 @@ typename P::D yLog2x (typename P::F x, typename P::F y, bool high)
     const D zd = high ? P::highHalf (z) : P::lowHalf (z);
     const D yd = high ? P::highHalf (y) : P::lowHalf (y);
 
-    const D r = mulAddWidened<P> (invc, zd, d (-1.0));
+    // invc * z is within 1/16 of 1 (EmulatedFma::mulAddWidenedExactHead).
+    const D r = mulAddWidenedExactHead<P> (invc, zd, d (-1.0));
     const D y0 = P::add (logc, P::toDouble (half (k)));
     const D r2 = P::mul (r, r);
     // |r| < 1/16, so the constant terms outweigh the products added to them.

@@ -63,9 +63,11 @@ struct ScalarKernels
         }
         // x / ln2 = (k + r) / 32, k rounded to nearest through the adder.
         const double xd = x;
-        const double shifted = mulAddWidened<Fma> (libm::expScale, xd, libm::roundingShift);
+        // The product far below the shift, and within 1/2 of kd, which is zero wherever the product
+        // is below 1/2 (EmulatedFma::mulAddWidenedExactHead).
+        const double shifted = mulAddWidenedOntoLarger<Fma> (libm::expScale, xd, libm::roundingShift);
         const double kd = shifted - libm::roundingShift;
-        const double r = mulAddWidened<Fma> (libm::expScale, xd, -kd);
+        const double r = mulAddWidenedExactHead<Fma> (libm::expScale, xd, -kd);
         return static_cast<float> (exp2FromReduced (bitsOf (shifted), r, libm::expPoly));
     }
 
@@ -258,7 +260,8 @@ private:
             const double xd = x;
             const double scaled = xd * libm::halfPiInverseScaled;
             quadrant = (static_cast<int32_t> (scaled) + 0x800000) >> 24;
-            reduced = mulAddWidened<Fma> (libm::halfPi, -static_cast<double> (quadrant), xd);
+            // The quadrant is zero, or x at least pi/4 and within pi/4 of its multiple of pi/2.
+            reduced = mulAddWidenedExactHead<Fma> (libm::halfPi, -static_cast<double> (quadrant), xd);
             signedQuadrant = quadrant;
             return true;
         }
@@ -371,7 +374,8 @@ private:
         const double z = floatOf (ix - top);
         const int k = static_cast<int32_t> (top) >> 23;
 
-        const double r = mulAddWidened<Fma> (libm::log2InvC[index], z, -1.0);
+        // invc * z is within 1/16 of 1.
+        const double r = mulAddWidenedExactHead<Fma> (libm::log2InvC[index], z, -1.0);
         const double y0 = libm::log2LogC[index] + static_cast<double> (k);
         const double r2 = r * r;
         // |r| < 1/16, so the constant terms outweigh the products added to them.

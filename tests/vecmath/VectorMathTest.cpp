@@ -354,6 +354,14 @@ TEST (EmulatedFma, RoundsOnceLikeTheFusedInstruction)
         check (a, b, halfUlp);
         check (a, b, -halfUlp);
         check (a, b, std::nextafter (halfUlp, 0.0));
+        // an addend of an odd last bit and a product a hair from half its ulp: the tie that only
+        // the product's error decides, in the cheaper sum for products below the addend
+        const double cOdd =
+            std::nextafter (std::ldexp (1.0, exponent (random)), 0.0) * (coin (random) != 0 ? -1.0 : 1.0);
+        const double cHalfUlp = std::ldexp (std::nextafter (std::abs (cOdd), INFINITY) - std::abs (cOdd), -1);
+        const double up = 1.0 + std::ldexp (1.0, -27), down = 1.0 - std::ldexp (1.0, -27);
+        check (up, cHalfUlp * down, cOdd);
+        check (down, -cHalfUlp * up, cOdd);
     }
     for (const double zero : {0.0, -0.0})
     {
