@@ -44,11 +44,14 @@ inline typename P::D expHalf (typename P::D xd)
     return exp2FromReduced<P> (P::bits (shifted), r, libm::expPoly);
 }
 
+// A pack whose every lane goes to the scalar kernel is not evaluated.
 template <class P>
 typename P::F expPack (typename P::F x, int& scalarLanes)
 {
     const auto abstop = P::andInt (P::template shiftRight<20> (P::bits (x)), P::splatInt (0x7ff));
     scalarLanes = P::laneMask (above<P> (abstop, 0x42a));
+    if (everyLane<P> (scalarLanes))
+        return x;
     return P::fromHalves (expHalf<P> (P::lowHalf (x)), expHalf<P> (P::highHalf (x)));
 }
 

@@ -32,6 +32,13 @@ inline void forEachPack (const float* in, float* out, int n, Block block, Scalar
         out[i] = scalar (in[i]);
 }
 
+// Whether a lane mask holds every lane of a pack: a kernel then need not evaluate the pack.
+template <class P>
+inline bool everyLane (int mask)
+{
+    return mask == (1 << P::lanes) - 1;
+}
+
 template <class P>
 inline typename P::I selectInt (typename P::I mask, typename P::I a, typename P::I b)
 {

@@ -61,9 +61,16 @@ typename P::F powPack (typename P::F x, typename P::F y, int& scalarLanes)
     const auto xOutside = P::orInt (below<P> (ix, 0x00800000), above<P> (ix, 0x7f7fffff));
     const auto yOutside = P::orInt (P::equal (ay, P::splatInt (0)), above<P> (ay, 0x7f7fffff));
     const auto limit = P::splatDouble (126.0);
+    // A pack whose every lane goes to the scalar kernel is not evaluated.
+    const int outside = P::laneMask (P::orInt (xOutside, yOutside));
+    if (everyLane<P> (outside))
+    {
+        scalarLanes = outside;
+        return x;
+    }
     const auto low = yLog2x<P> (x, y, false);
     const auto high = yLog2x<P> (x, y, true);
-    scalarLanes = P::laneMask (P::orInt (xOutside, yOutside)) | P::atLeast (P::absolute (low), limit) |
+    scalarLanes = outside | P::atLeast (P::absolute (low), limit) |
                   (P::atLeast (P::absolute (high), limit) << (P::lanes / 2));
     return P::fromHalves (powHalf<P> (low), powHalf<P> (high));
 }

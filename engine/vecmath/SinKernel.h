@@ -76,13 +76,18 @@ typename P::D sinHalf (typename P::D x)
     return P::select (odd, cosinePolynomial<P> (x2, n), sinePolynomial<P> (reduced, x2, n));
 }
 
+// A pack whose every lane returns x or goes to the scalar kernel is not evaluated.
 template <class P>
 typename P::F sinPack (typename P::F x, int& scalarLanes)
 {
     const auto abstop = P::andInt (P::template shiftRight<20> (P::bits (x)), P::splatInt (0x7ff));
     scalarLanes = P::laneMask (above<P> (abstop, 0x42e));
+    const auto tiny = below<P> (abstop, 0x398);
+    const int dropped = scalarLanes | P::laneMask (tiny);
+    if (everyLane<P> (dropped))
+        return x;
     const auto y = P::fromHalves (sinHalf<P> (P::lowHalf (x)), sinHalf<P> (P::highHalf (x)));
-    return P::select (below<P> (abstop, 0x398), x, y);
+    return P::select (tiny, x, y);
 }
 
 template <class P>
