@@ -46,7 +46,7 @@ inline typename P::D expHalf (typename P::D xd)
 
 // A pack whose every lane goes to the scalar kernel is not evaluated.
 template <class P>
-typename P::F expPack (typename P::F x, int& scalarLanes)
+HALVANE_PACK_INLINE typename P::F expPack (typename P::F x, int& scalarLanes)
 {
     const auto abstop = P::andInt (P::template shiftRight<20> (P::bits (x)), P::splatInt (0x7ff));
     scalarLanes = P::laneMask (above<P> (abstop, 0x42a));

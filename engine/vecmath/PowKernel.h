@@ -54,7 +54,7 @@ typename P::D powHalf (typename P::D ylogx)
 // underflows; every other lane (zero, subnormal, negative, infinite or NaN x; zero, infinite or
 // NaN y; |y log2 x| >= 126) goes to the scalar kernel.
 template <class P>
-typename P::F powPack (typename P::F x, typename P::F y, int& scalarLanes)
+HALVANE_PACK_INLINE typename P::F powPack (typename P::F x, typename P::F y, int& scalarLanes)
 {
     const auto ix = P::bits (x);
     const auto ay = P::andInt (P::bits (y), P::splatInt (0x7fffffff));

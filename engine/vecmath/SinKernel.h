@@ -78,7 +78,7 @@ typename P::D sinHalf (typename P::D x)
 
 // A pack whose every lane returns x or goes to the scalar kernel is not evaluated.
 template <class P>
-typename P::F sinPack (typename P::F x, int& scalarLanes)
+HALVANE_PACK_INLINE typename P::F sinPack (typename P::F x, int& scalarLanes)
 {
     const auto abstop = P::andInt (P::template shiftRight<20> (P::bits (x)), P::splatInt (0x7ff));
     scalarLanes = P::laneMask (above<P> (abstop, 0x42e));
