@@ -192,31 +192,30 @@ void VoiceBank::sum (const ModeVoicing& voicing, const BlockConstants& k,
         }
     }
 
-    // The sums add the sounding voices in voice order.
+    // The sums add the sounding voices in voice order, each voice over the whole chunk into sums
+    // of the stage's own, so that the samples' sums run side by side in vector lanes. A silent
+    // voice adds +0, which leaves every sum as it is: none of them can be -0, since a sum that
+    // starts at +0 and comes to 0 again comes to +0.
+    ChunkLayout::ChunkValues left{}, right{}, weightSum{}, weightSquareSum{}, wetSum{};
+    for (size_t v = 0; v < n; ++v)
+        for (int i = from; i < to; ++i)
+        {
+            const auto at = static_cast<size_t> (i);
+            const bool sounding = placement.sounds (v, i);
+            const float weight = placement.weights[v][at];
+            left[at] += sounding ? lefts[v][at] : 0.0f;
+            right[at] += sounding ? rights[v][at] : 0.0f;
+            weightSum[at] += sounding ? weight : 0.0f;
+            weightSquareSum[at] += sounding ? weight * weight : 0.0f;
+            wetSum[at] += sounding ? weightedOuts[v][at] : 0.0f;
+        }
     for (int i = from; i < to; ++i)
     {
-        float sumLeft = 0.0f;
-        float sumRight = 0.0f;
-        float weightSum = 0.0f;
-        float weightSquareSum = 0.0f;
-        float wetSum = 0.0f;
-        // A silent voice adds +0, which leaves every sum as it is: none of them can be -0,
-        // since a sum that starts at +0 and comes to 0 again comes to +0.
-        for (size_t v = 0; v < n; ++v)
-        {
-            const bool sounding = placement.sounds (v, i);
-            const float weight = placement.weights[v][i];
-            sumLeft += sounding ? lefts[v][i] : 0.0f;
-            sumRight += sounding ? rights[v][i] : 0.0f;
-            weightSum += sounding ? weight : 0.0f;
-            weightSquareSum += sounding ? weight * weight : 0.0f;
-            wetSum += sounding ? weightedOuts[v][i] : 0.0f;
-        }
-
-        sums.left[i] = sumLeft;
-        sums.right[i] = sumRight;
-        sums.weightSum[i] = weightSum;
-        sums.weightSquareSum[i] = weightSquareSum;
-        sums.wetSum[i] = wetSum;
+        const auto at = static_cast<size_t> (i);
+        sums.left[at] = left[at];
+        sums.right[at] = right[at];
+        sums.weightSum[at] = weightSum[at];
+        sums.weightSquareSum[at] = weightSquareSum[at];
+        sums.wetSum[at] = wetSum[at];
     }
 }

@@ -21,6 +21,13 @@ struct EmulatedFma
     {
         double productHigh, productLow;
         exactProduct (a, b, productHigh, productLow);
+        // Where the rounded product does not outweigh c (most of the logarithm's steps), the
+        // cheaper sum of sumOntoLarger serves; an exact zero takes its sign as in roundedOnce.
+        if (std::abs (productHigh) <= std::abs (c))
+        {
+            const double result = sumOntoLarger (c, productHigh, productLow);
+            return std::abs (result) > 0.0 ? result : a * b + c;
+        }
         return roundedOnce (a, b, c, productHigh, productLow);
     }
 
@@ -41,9 +48,32 @@ struct EmulatedFma
     {
         double productHigh, productLow;
         exactProduct (a, b, productHigh, productLow);
-        double sumHigh, sumLow;
-        fastExactSum (c, productHigh, sumHigh, sumLow);
-        return sumHigh + sumRoundedToOdd (sumLow, productLow);
+        return sumOntoLarger (c, productHigh, productLow);
+    }
+
+    // Both at once: `narrow` a widened float or a small integer and |a * narrow| < |c|. The
+    // rounding of a product to an integer through the adder.
+    static double mulAddWidenedOntoLarger (double a, double narrow, double c)
+    {
+        double productHigh, productLow;
+        exactProductWithNarrow (a, narrow, productHigh, productLow);
+        return sumOntoLarger (c, productHigh, productLow);
+    }
+
+    // a * narrow + c where c and the product's head (a's high half times `narrow`, exact) add up
+    // exactly: the sum of that and the tail (a's low half times `narrow`, exact too) is then the
+    // only rounding. The argument reductions, where c nearly cancels the product: c or `narrow`
+    // zero; c an integer within 3/4 of -a * narrow with |a * narrow| >= 1/4 (the head then on a
+    // grid of 2^-52, the sum below 1); or `narrow` an integer, a in [1, 2) and c a float of at
+    // least 1/2 within 1 of -a * narrow (both on a grid of 2^-25). Each call site says which.
+    static double mulAddWidenedExactHead (double a, double narrow, double c)
+    {
+        double aHigh, aLow;
+        halves (a, aHigh, aLow);
+        // Where `narrow` is zero the head carries the product's zero and its sign; the tail's
+        // zero, whose sign is aLow's, must not turn a -0 sum of the head and c.
+        const double tail = aLow * narrow;
+        return (aHigh * narrow + c) + (std::abs (tail) > 0.0 ? tail : -0.0);
     }
 
 private:
@@ -83,6 +113,23 @@ private:
         double aHigh, aLow;
         halves (a, aHigh, aLow);
         low = (aHigh * narrow - high) + aLow * narrow;
+    }
+
+    // c + (productHigh + productLow) rounded once, for |productHigh| <= |c|. With the exact sum
+    // s + e of c and productHigh, e is a multiple of productHigh's ulp, as are the offsets from s to
+    // the midpoints beside it (or e is zero, and s + productLow is the only rounding), while
+    // |productLow| is at most half that ulp: unless e is such an offset, e + productLow rounded
+    // stays on e's side of every midpoint and s plus it rounds as the exact sum does. Where e is
+    // one and productLow vanished into it, the sum would be a tie that productLow should decide:
+    // that lane rounds productLow and e to odd first (rare: productLow must be below e's ulp).
+    static double sumOntoLarger (double c, double productHigh, double productLow)
+    {
+        double sumHigh, sumLow;
+        fastExactSum (c, productHigh, sumHigh, sumLow);
+        const double tail = sumLow + productLow;
+        if (std::abs (productLow) > 0.0 && !(std::abs (tail - sumLow) > 0.0))
+            return sumHigh + sumRoundedToOdd (sumLow, productLow);
+        return sumHigh + tail;
     }
 
     // a + b exactly, for |a| >= |b|.

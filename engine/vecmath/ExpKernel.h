@@ -36,17 +36,22 @@ inline typename P::D expHalf (typename P::D xd)
     using D = typename P::D;
     const D scale = P::splatDouble (libm::expScale);
     const D shift = P::splatDouble (libm::roundingShift);
-    const D shifted = mulAddWidened<P> (scale, xd, shift);
+    // |scale * xd| < 2^13, far below the shift; the nearest integer kd is within 1/2 of the
+    // product, and zero wherever the product is below 1/2 (EmulatedFma::mulAddWidenedExactHead).
+    const D shifted = mulAddWidenedOntoLarger<P> (scale, xd, shift);
     const D kd = P::sub (shifted, shift);
-    const D r = mulSubWidened<P> (scale, xd, kd);
+    const D r = mulSubWidenedExactHead<P> (scale, xd, kd);
     return exp2FromReduced<P> (P::bits (shifted), r, libm::expPoly);
 }
 
+// A pack whose every lane goes to the scalar kernel is not evaluated.
 template <class P>
-typename P::F expPack (typename P::F x, int& scalarLanes)
+HALVANE_PACK_INLINE typename P::F expPack (typename P::F x, int& scalarLanes)
 {
     const auto abstop = P::andInt (P::template shiftRight<20> (P::bits (x)), P::splatInt (0x7ff));
     scalarLanes = P::laneMask (above<P> (abstop, 0x42a));
+    if (everyLane<P> (scalarLanes))
+        return x;
     return P::fromHalves (expHalf<P> (P::lowHalf (x)), expHalf<P> (P::highHalf (x)));
 }
 

@@ -3,6 +3,14 @@
 // Included only by the kernel files of one instruction set each: every template here is
 // instantiated with that set's pack, so no two sets share a symbol.
 
+// A pack kernel inlined into the loop over an array, so that its constants are made once per
+// array and the packs' chains overlap; a call per pack would rebuild them every time.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define HALVANE_PACK_INLINE __forceinline
+#else
+#define HALVANE_PACK_INLINE inline __attribute__ ((always_inline))
+#endif
+
 namespace halvane::vecmath
 {
 // Runs `block` over full packs of `in` and `scalar` over the tail and over every lane `block`
@@ -30,6 +38,13 @@ inline void forEachPack (const float* in, float* out, int n, Block block, Scalar
     }
     for (; i < n; ++i)
         out[i] = scalar (in[i]);
+}
+
+// Whether a lane mask holds every lane of a pack: a kernel then need not evaluate the pack.
+template <class P>
+inline bool everyLane (int mask)
+{
+    return mask == (1 << P::lanes) - 1;
 }
 
 template <class P>

@@ -24,7 +24,8 @@ typename P::D yLog2x (typename P::F x, typename P::F y, bool high)
     const D zd = high ? P::highHalf (z) : P::lowHalf (z);
     const D yd = high ? P::highHalf (y) : P::lowHalf (y);
 
-    const D r = mulAddWidened<P> (invc, zd, d (-1.0));
+    // invc * z is within 1/16 of 1 (EmulatedFma::mulAddWidenedExactHead).
+    const D r = mulAddWidenedExactHead<P> (invc, zd, d (-1.0));
     const D y0 = P::add (logc, P::toDouble (half (k)));
     const D r2 = P::mul (r, r);
     // |r| < 1/16, so the constant terms outweigh the products added to them.
@@ -53,16 +54,23 @@ typename P::D powHalf (typename P::D ylogx)
 // underflows; every other lane (zero, subnormal, negative, infinite or NaN x; zero, infinite or
 // NaN y; |y log2 x| >= 126) goes to the scalar kernel.
 template <class P>
-typename P::F powPack (typename P::F x, typename P::F y, int& scalarLanes)
+HALVANE_PACK_INLINE typename P::F powPack (typename P::F x, typename P::F y, int& scalarLanes)
 {
     const auto ix = P::bits (x);
     const auto ay = P::andInt (P::bits (y), P::splatInt (0x7fffffff));
     const auto xOutside = P::orInt (below<P> (ix, 0x00800000), above<P> (ix, 0x7f7fffff));
     const auto yOutside = P::orInt (P::equal (ay, P::splatInt (0)), above<P> (ay, 0x7f7fffff));
     const auto limit = P::splatDouble (126.0);
+    // A pack whose every lane goes to the scalar kernel is not evaluated.
+    const int outside = P::laneMask (P::orInt (xOutside, yOutside));
+    if (everyLane<P> (outside))
+    {
+        scalarLanes = outside;
+        return x;
+    }
     const auto low = yLog2x<P> (x, y, false);
     const auto high = yLog2x<P> (x, y, true);
-    scalarLanes = P::laneMask (P::orInt (xOutside, yOutside)) | P::atLeast (P::absolute (low), limit) |
+    scalarLanes = outside | P::atLeast (P::absolute (low), limit) |
                   (P::atLeast (P::absolute (high), limit) << (P::lanes / 2));
     return P::fromHalves (powHalf<P> (low), powHalf<P> (high));
 }

@@ -63,9 +63,11 @@ struct ScalarKernels
         }
         // x / ln2 = (k + r) / 32, k rounded to nearest through the adder.
         const double xd = x;
-        const double shifted = mulAddWidened<Fma> (libm::expScale, xd, libm::roundingShift);
+        // The product far below the shift, and within 1/2 of kd, which is zero wherever the product
+        // is below 1/2 (EmulatedFma::mulAddWidenedExactHead).
+        const double shifted = mulAddWidenedOntoLarger<Fma> (libm::expScale, xd, libm::roundingShift);
         const double kd = shifted - libm::roundingShift;
-        const double r = mulAddWidened<Fma> (libm::expScale, xd, -kd);
+        const double r = mulAddWidenedExactHead<Fma> (libm::expScale, xd, -kd);
         return static_cast<float> (exp2FromReduced (bitsOf (shifted), r, libm::expPoly));
     }
 
@@ -258,7 +260,8 @@ private:
             const double xd = x;
             const double scaled = xd * libm::halfPiInverseScaled;
             quadrant = (static_cast<int32_t> (scaled) + 0x800000) >> 24;
-            reduced = mulAddWidened<Fma> (libm::halfPi, -static_cast<double> (quadrant), xd);
+            // The quadrant is zero, or x at least pi/4 and within pi/4 of its multiple of pi/2.
+            reduced = mulAddWidenedExactHead<Fma> (libm::halfPi, -static_cast<double> (quadrant), xd);
             signedQuadrant = quadrant;
             return true;
         }
@@ -288,24 +291,25 @@ private:
     }
 
     // The sine polynomial of x in even quadrants, the cosine polynomial of x2 = x^2 in odd ones,
-    // the cosine's terms negated where asked.
+    // the cosine's terms negated where asked. |x| <= pi/4 and x is not zero, so every step's addend
+    // outweighs its product (the bounds are in SinKernel.h, whose steps these are).
     static float sineOrCosine (double x, double x2, int quadrant, bool negateCosine)
     {
         if ((quadrant & 1) == 0)
         {
             const double x3 = x * x2;
-            const double s1 = Fma::mulAdd (x2, libm::sinPoly[2], libm::sinPoly[1]);
+            const double s1 = mulAddOntoLarger<Fma> (x2, libm::sinPoly[2], libm::sinPoly[1]);
             const double x7 = x3 * x2;
-            const double s = Fma::mulAdd (x3, libm::sinPoly[0], x);
-            return static_cast<float> (Fma::mulAdd (x7, s1, s));
+            const double s = mulAddOntoLarger<Fma> (x3, libm::sinPoly[0], x);
+            return static_cast<float> (mulAddOntoLarger<Fma> (x7, s1, s));
         }
         const double sign = negateCosine ? -1.0 : 1.0;
         const double x4 = x2 * x2;
-        const double c2 = Fma::mulAdd (x2, sign * libm::cosPoly[4], sign * libm::cosPoly[3]);
-        const double c1 = Fma::mulAdd (x2, sign * libm::cosPoly[1], sign * libm::cosPoly[0]);
+        const double c2 = mulAddOntoLarger<Fma> (x2, sign * libm::cosPoly[4], sign * libm::cosPoly[3]);
+        const double c1 = mulAddOntoLarger<Fma> (x2, sign * libm::cosPoly[1], sign * libm::cosPoly[0]);
         const double x6 = x4 * x2;
-        const double c = Fma::mulAdd (x4, sign * libm::cosPoly[2], c1);
-        return static_cast<float> (Fma::mulAdd (x6, c2, c));
+        const double c = mulAddOntoLarger<Fma> (x4, sign * libm::cosPoly[2], c1);
+        return static_cast<float> (mulAddOntoLarger<Fma> (x6, c2, c));
     }
 
     // Zero, an infinity or a NaN, from the bits.
@@ -370,7 +374,8 @@ private:
         const double z = floatOf (ix - top);
         const int k = static_cast<int32_t> (top) >> 23;
 
-        const double r = mulAddWidened<Fma> (libm::log2InvC[index], z, -1.0);
+        // invc * z is within 1/16 of 1.
+        const double r = mulAddWidenedExactHead<Fma> (libm::log2InvC[index], z, -1.0);
         const double y0 = libm::log2LogC[index] + static_cast<double> (k);
         const double r2 = r * r;
         // |r| < 1/16, so the constant terms outweigh the products added to them.

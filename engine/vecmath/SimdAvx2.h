@@ -84,6 +84,7 @@ struct Avx2
         return _mm256_xor_pd (x, _mm256_and_pd (_mm256_castsi256_pd (mask), _mm256_set1_pd (-0.0)));
     }
     static int atLeast (D a, D b) { return _mm256_movemask_pd (_mm256_cmp_pd (a, b, _CMP_GE_OQ)); }
+    static int doubleLaneMask (L mask) { return _mm256_movemask_pd (_mm256_castsi256_pd (mask)); }
     static L splatLong (int64_t x) { return _mm256_set1_epi64x (x); }
     static D select (L mask, D a, D b) { return _mm256_blendv_pd (b, a, _mm256_castsi256_pd (mask)); }
     static L bits (D x) { return _mm256_castpd_si256 (x); }

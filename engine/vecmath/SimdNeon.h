@@ -87,6 +87,12 @@ struct Neon
         const uint64x2_t ge = vcgeq_f64 (a, b);
         return static_cast<int> ((vgetq_lane_u64 (ge, 0) & 1u) | ((vgetq_lane_u64 (ge, 1) & 1u) << 1));
     }
+    // One bit per double lane, set where its mask is (a whole-lane mask, as bitMask gives).
+    static int doubleLaneMask (L mask)
+    {
+        const uint64x2_t signs = vshrq_n_u64 (vreinterpretq_u64_s64 (mask), 63);
+        return static_cast<int> (vgetq_lane_u64 (signs, 0) | (vgetq_lane_u64 (signs, 1) << 1));
+    }
     static L splatLong (int64_t x) { return vdupq_n_s64 (x); }
     static D select (L mask, D a, D b) { return vbslq_f64 (vreinterpretq_u64_s64 (mask), a, b); }
     static L bits (D x) { return vreinterpretq_s64_f64 (x); }

@@ -14,6 +14,16 @@ struct EmulatedFmaSse2
     {
         __m128d productHigh, productLow;
         exactProduct (a, b, productHigh, productLow);
+        // As EmulatedFma::mulAdd: the cheaper sum where no lane's rounded product outweighs c.
+        const __m128d sign = _mm_set1_pd (-0.0);
+        const __m128d notLarger = _mm_cmple_pd (_mm_andnot_pd (sign, productHigh), _mm_andnot_pd (sign, c));
+        if (_mm_movemask_pd (notLarger) == 3)
+        {
+            const __m128d result = sumOntoLarger (c, productHigh, productLow);
+            const __m128d zero = _mm_cmpeq_pd (result, _mm_setzero_pd());
+            return _mm_or_pd (_mm_andnot_pd (zero, result),
+                              _mm_and_pd (zero, _mm_add_pd (_mm_mul_pd (a, b), c)));
+        }
         return roundedOnce (a, b, c, productHigh, productLow);
     }
 
@@ -30,9 +40,26 @@ struct EmulatedFmaSse2
     {
         __m128d productHigh, productLow;
         exactProduct (a, b, productHigh, productLow);
-        const __m128d sumHigh = _mm_add_pd (c, productHigh);
-        const __m128d sumLow = _mm_sub_pd (productHigh, _mm_sub_pd (sumHigh, c));
-        return _mm_add_pd (sumHigh, sumRoundedToOdd (sumLow, productLow));
+        return sumOntoLarger (c, productHigh, productLow);
+    }
+
+    // As EmulatedFma::mulAddWidenedOntoLarger.
+    static __m128d mulAddWidenedOntoLarger (__m128d a, __m128d narrow, __m128d c)
+    {
+        __m128d productHigh, productLow;
+        exactProductWithNarrow (a, narrow, productHigh, productLow);
+        return sumOntoLarger (c, productHigh, productLow);
+    }
+
+    // As EmulatedFma::mulAddWidenedExactHead, under the same conditions in each lane.
+    static __m128d mulAddWidenedExactHead (__m128d a, __m128d narrow, __m128d c)
+    {
+        __m128d aHigh, aLow;
+        halves (a, aHigh, aLow);
+        const __m128d tail = _mm_mul_pd (aLow, narrow);
+        const __m128d tailOrMinusZero =
+            _mm_or_pd (tail, _mm_and_pd (_mm_cmpeq_pd (tail, _mm_setzero_pd()), _mm_set1_pd (-0.0)));
+        return _mm_add_pd (_mm_add_pd (_mm_mul_pd (aHigh, narrow), c), tailOrMinusZero);
     }
 
 private:
@@ -43,6 +70,20 @@ private:
         const __m128d result = _mm_add_pd (sumHigh, sumRoundedToOdd (sumLow, productLow));
         const __m128d zero = _mm_cmpeq_pd (result, _mm_setzero_pd());
         return _mm_or_pd (_mm_andnot_pd (zero, result), _mm_and_pd (zero, _mm_add_pd (_mm_mul_pd (a, b), c)));
+    }
+
+    // As EmulatedFma::sumOntoLarger: the lanes round productLow and the sum's error to odd first
+    // only where some lane needs it.
+    static __m128d sumOntoLarger (__m128d c, __m128d productHigh, __m128d productLow)
+    {
+        const __m128d sumHigh = _mm_add_pd (c, productHigh);
+        const __m128d sumLow = _mm_sub_pd (productHigh, _mm_sub_pd (sumHigh, c));
+        const __m128d tail = _mm_add_pd (sumLow, productLow);
+        const __m128d vanished =
+            _mm_andnot_pd (_mm_cmpeq_pd (productLow, _mm_setzero_pd()), _mm_cmpeq_pd (tail, sumLow));
+        if (_mm_movemask_pd (vanished) != 0)
+            return _mm_add_pd (sumHigh, sumRoundedToOdd (sumLow, productLow));
+        return _mm_add_pd (sumHigh, tail);
     }
 
     static void halves (__m128d a, __m128d& high, __m128d& low)
@@ -168,6 +209,22 @@ struct Sse2
     // The same with `narrow` a float widened or a small integer in each lane.
     static D mulAddWidened (D a, D narrow, D c) { return EmulatedFmaSse2::mulAddWidened (a, narrow, c); }
     static D mulAddOntoLarger (D a, D b, D c) { return EmulatedFmaSse2::mulAddOntoLarger (a, b, c); }
+    static D mulAddWidenedOntoLarger (D a, D narrow, D c)
+    {
+        return EmulatedFmaSse2::mulAddWidenedOntoLarger (a, narrow, c);
+    }
+    static D mulAddWidenedExactHead (D a, D narrow, D c)
+    {
+        return EmulatedFmaSse2::mulAddWidenedExactHead (a, narrow, c);
+    }
+    static D negMulAddWidenedExactHead (D a, D narrow, D c)
+    {
+        return EmulatedFmaSse2::mulAddWidenedExactHead (_mm_xor_pd (a, _mm_set1_pd (-0.0)), narrow, c);
+    }
+    static D mulSubWidenedExactHead (D a, D narrow, D c)
+    {
+        return EmulatedFmaSse2::mulAddWidenedExactHead (a, narrow, _mm_xor_pd (c, _mm_set1_pd (-0.0)));
+    }
     static D negMulAddWidened (D a, D narrow, D c)
     {
         return EmulatedFmaSse2::mulAddWidened (_mm_xor_pd (a, _mm_set1_pd (-0.0)), narrow, c);
@@ -182,6 +239,8 @@ struct Sse2
         return _mm_xor_pd (x, _mm_and_pd (_mm_castsi128_pd (mask), _mm_set1_pd (-0.0)));
     }
     static int atLeast (D a, D b) { return _mm_movemask_pd (_mm_cmpge_pd (a, b)); }
+    // One bit per double lane, set where its mask is (a whole-lane mask, as bitMask gives).
+    static int doubleLaneMask (L mask) { return _mm_movemask_pd (_mm_castsi128_pd (mask)); }
     static L splatLong (int64_t x) { return _mm_set1_epi64x (x); }
     static D select (L mask, D a, D b)
     {

@@ -13,7 +13,7 @@ namespace halvane::vecmath
 // pack of lanes that all saturate, or are small enough to return early, skips expm1f and the
 // division. Infinities and NaN are left to the scalar kernel.
 template <class P>
-typename P::F tanhPack (typename P::F x, int& scalarLanes)
+HALVANE_PACK_INLINE typename P::F tanhPack (typename P::F x, int& scalarLanes)
 {
     using F = typename P::F;
     using I = typename P::I;

@@ -55,6 +55,53 @@ T mulAddOntoLarger (T a, T b, T c)
         return Fma::mulAdd (a, b, c);
 }
 
+template <class Fma, class T, class = void>
+struct HasWidenedOntoLarger : std::false_type
+{
+};
+
+template <class Fma, class T>
+struct HasWidenedOntoLarger<Fma, T,
+                            std::void_t<decltype ((void)Fma::mulAddWidenedOntoLarger (
+                                std::declval<T>(), std::declval<T>(), std::declval<T>()))>> : std::true_type
+{
+};
+
+// a * narrow + c with both conditions: `narrow` a widened float or a small integer, |a * narrow| <
+// |c| for every argument the call site gives.
+template <class Fma, class T>
+T mulAddWidenedOntoLarger (T a, T narrow, T c)
+{
+    if constexpr (HasWidenedOntoLarger<Fma, T>::value)
+        return Fma::mulAddWidenedOntoLarger (a, narrow, c);
+    else
+        return mulAddWidened<Fma> (a, narrow, c);
+}
+
+template <class Fma, class T, class = void>
+struct HasWidenedExactHead : std::false_type
+{
+};
+
+template <class Fma, class T>
+struct HasWidenedExactHead<Fma, T,
+                           std::void_t<decltype ((void)Fma::mulAddWidenedExactHead (
+                               std::declval<T>(), std::declval<T>(), std::declval<T>()))>> : std::true_type
+{
+};
+
+// a * narrow + c where c adds exactly to the product's head (EmulatedFma::mulAddWidenedExactHead
+// lists the cases): an argument reduction's remainder. An emulated multiply-add then rounds one
+// sum only.
+template <class Fma, class T>
+T mulAddWidenedExactHead (T a, T narrow, T c)
+{
+    if constexpr (HasWidenedExactHead<Fma, T>::value)
+        return Fma::mulAddWidenedExactHead (a, narrow, c);
+    else
+        return mulAddWidened<Fma> (a, narrow, c);
+}
+
 // -(a * narrow) + c, for the packs.
 template <class P, class T>
 T negMulAddWidened (T a, T narrow, T c)
@@ -73,5 +120,25 @@ T mulSubWidened (T a, T narrow, T c)
         return P::mulSubWidened (a, narrow, c);
     else
         return P::mulSub (a, narrow, c);
+}
+
+// -(a * narrow) + c and a * narrow - c where the addend adds exactly to the product's head, for
+// the packs.
+template <class P, class T>
+T negMulAddWidenedExactHead (T a, T narrow, T c)
+{
+    if constexpr (HasWidenedExactHead<P, T>::value)
+        return P::negMulAddWidenedExactHead (a, narrow, c);
+    else
+        return negMulAddWidened<P> (a, narrow, c);
+}
+
+template <class P, class T>
+T mulSubWidenedExactHead (T a, T narrow, T c)
+{
+    if constexpr (HasWidenedExactHead<P, T>::value)
+        return P::mulSubWidenedExactHead (a, narrow, c);
+    else
+        return mulSubWidened<P> (a, narrow, c);
 }
 } // namespace halvane::vecmath

@@ -36,6 +36,14 @@ constexpr bool hasBothEntries (T)
 }
 static_assert (hasBothEntries<halvane::vecmath::EmulatedFma> (0.0));
 static_assert (hasBothEntries<Sse2> (Sse2::D{}));
+template <class Form, class T>
+constexpr bool hasReductionEntries (T)
+{
+    return halvane::vecmath::HasWidenedOntoLarger<Form, T>::value &&
+           halvane::vecmath::HasWidenedExactHead<Form, T>::value;
+}
+static_assert (hasReductionEntries<halvane::vecmath::EmulatedFma> (0.0));
+static_assert (hasReductionEntries<Sse2> (Sse2::D{}));
 
 // The multiply-add whose second factor is a float widened (or a small integer), scalar and in each
 // form the SSE2 pack gives the kernels, against the correctly rounded one of the C library: on
@@ -162,8 +170,113 @@ TEST (EmulatedFmaOntoLarger, RoundsOnceLikeTheFusedInstruction)
         check (up, halfUlp * down, c);
         check (up, -halfUlp * down, c);
         check (down, halfUlp * up, c);
+        // c a power of two less a product just over a quarter of its ulp: the tie below it, where
+        // the spacing halves.
+        const double power2 = std::ldexp (1.0, exponent (random)) * sign();
+        const double quarterUlp =
+            std::ldexp (std::nextafter (std::abs (power2), INFINITY) - std::abs (power2), -2);
+        check (up, -std::copysign (quarterUlp, power2) * down, power2);
+        check (down, -std::copysign (quarterUlp, power2) * up, power2);
     }
     EXPECT_GT (cases, 5'000'000u);
+    EXPECT_EQ (failures, 0u) << "of " << cases;
+}
+
+// The reductions' entries, scalar and in each form the SSE2 pack gives the kernels, against the C
+// library's fused multiply-add, on the arguments each call site gives them: a float times 32/ln2
+// onto the rounding shift and less its nearest integer (exp), the centre's inverse times a float
+// near its centre less one (log2), a float less its nearest multiple of pi/2 (sin); and products
+// a hair from a tie with an addend of an odd last bit, which the shift's sum must round by the
+// product's error.
+TEST (EmulatedFmaReductions, RoundsOnceLikeTheFusedInstruction)
+{
+    using halvane::vecmath::EmulatedFma;
+    std::mt19937_64 random (17);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    std::uniform_int_distribution<int> exponent (-60, 60), coin (0, 1), quadrant (-77, 77), odd (1, 50);
+    const auto sign = [&] { return coin (random) != 0 ? -1.0 : 1.0; };
+    const double expScale = 0x1.71547652b82fep+0 * 32, halfPi = 0x1.921fb54442d18p0;
+
+    uint64_t cases = 0, failures = 0;
+    const auto report = [&] (const char* form, double a, double narrow, double c, double got, double expected)
+    {
+        if (widenedTestBits (got) != widenedTestBits (expected) && ++failures <= 5)
+            ADD_FAILURE() << form << ": " << std::hexfloat << a << " * " << narrow << " + " << c << ": fused "
+                          << expected << ", emulated " << got;
+    };
+    const auto lanes = [] (__m128d v, int lane)
+    {
+        double out[2];
+        _mm_storeu_pd (out, v);
+        return out[lane];
+    };
+    // Lane 0 the triple, lane 1 the same with the product's sign turned, which the reductions'
+    // conditions allow alike.
+    const auto checkOntoLarger = [&] (double a, double narrow, double c)
+    {
+        ++cases;
+        const auto v =
+            Sse2::mulAddWidenedOntoLarger (_mm_set_pd (-a, a), _mm_set1_pd (narrow), _mm_set1_pd (c));
+        report ("scalar onto larger", a, narrow, c, EmulatedFma::mulAddWidenedOntoLarger (a, narrow, c),
+                std::fma (a, narrow, c));
+        report ("lanes onto larger", a, narrow, c, lanes (v, 0), std::fma (a, narrow, c));
+        report ("lanes onto larger, negated", -a, narrow, c, lanes (v, 1), std::fma (-a, narrow, c));
+    };
+    const auto checkExactHead = [&] (double a, double narrow, double c)
+    {
+        ++cases;
+        const auto as = _mm_set1_pd (a), narrows = _mm_set1_pd (narrow), cs = _mm_set_pd (-c, c);
+        const auto plain = Sse2::mulAddWidenedExactHead (as, narrows, cs);
+        const auto negated = Sse2::negMulAddWidenedExactHead (as, narrows, _mm_set1_pd (-c));
+        const auto subtracted = Sse2::mulSubWidenedExactHead (as, narrows, _mm_set1_pd (-c));
+        const double fused = std::fma (a, narrow, c);
+        report ("scalar exact head", a, narrow, c, EmulatedFma::mulAddWidenedExactHead (a, narrow, c), fused);
+        report ("lanes exact head", a, narrow, c, lanes (plain, 0), fused);
+        report ("lanes exact head, both negated", a, narrow, -c, lanes (plain, 1), std::fma (a, narrow, -c));
+        report ("negated product", a, narrow, -c, lanes (negated, 0), std::fma (-a, narrow, -c));
+        report ("subtracted", a, narrow, -c, lanes (subtracted, 0), std::fma (a, narrow, c));
+    };
+
+    for (int i = 0; i < 1'000'000; ++i)
+    {
+        // exp: the product onto the rounding shift, then less the integer it rounded to.
+        const double x =
+            static_cast<float> ((unit (random) * 176.0 - 88.0) * (coin (random) != 0 ? 1.0 : 1e-3));
+        checkOntoLarger (expScale, x, std::ldexp (1.5, 52));
+        const double k = std::nearbyint (expScale * x);
+        checkExactHead (expScale, x, -k);
+        checkExactHead (expScale, x, -std::nearbyint (std::fma (expScale, x, 0.0)));
+        // log2: a centre's inverse in [0.7, 1.42] times a float within 1/16 of its inverse, less one.
+        const double invc = 0.7 + unit (random) * 0.72;
+        checkExactHead (invc, static_cast<float> ((1.0 + (unit (random) - 0.5) / 8.0) / invc), -1.0);
+        // sin: a float less its nearest multiple of pi/2.
+        const int n = quadrant (random);
+        const double reduced = static_cast<float> (n * halfPi + (unit (random) - 0.5) * 1.57);
+        if (n == 0 || std::abs (reduced) >= 0.5)
+            checkExactHead (halfPi, -static_cast<double> (n), reduced);
+        // A product a hair from half the addend's ulp (1/q rounded times the float q times a power
+        // of two), onto an addend of an odd last bit: the tie only the product's error decides.
+        const double q = 2 * odd (random) + 1;
+        const double inverse = 1.0 / q;
+        if (std::abs (std::fma (inverse, q, -1.0)) > 0.0 && !(std::abs (inverse * q - 1.0) > 0.0))
+        {
+            double c = std::ldexp (1.0 + unit (random), exponent (random)) * sign();
+            uint64_t bits;
+            std::memcpy (&bits, &c, sizeof bits);
+            bits |= 1u;
+            std::memcpy (&c, &bits, sizeof c);
+            const double halfUlp = std::ldexp (std::nextafter (std::abs (c), INFINITY) - std::abs (c), -1);
+            checkOntoLarger (inverse, q * halfUlp, c);
+            checkOntoLarger (inverse, -q * halfUlp, c);
+        }
+    }
+    for (const double zero : {0.0, -0.0})
+    {
+        checkExactHead (expScale, zero, zero);
+        checkExactHead (halfPi, zero, 0.75);
+        checkOntoLarger (expScale, zero, std::ldexp (1.5, 52));
+    }
+    EXPECT_GT (cases, 3'000'000u);
     EXPECT_EQ (failures, 0u) << "of " << cases;
 }
 } // namespace

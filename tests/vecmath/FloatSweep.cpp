@@ -160,6 +160,26 @@ uint64_t digestOf (const float* values, size_t n)
     return h;
 }
 
+void digestsOf (const float* const (&blocks)[blocksAtOnce], const size_t (&lengths)[blocksAtOnce],
+                uint64_t (&digests)[blocksAtOnce])
+{
+    size_t common = lengths[0];
+    for (const auto n : lengths)
+        common = std::min (common, n);
+    uint64_t h[blocksAtOnce];
+    for (auto& chain : h)
+        chain = fnvOffset;
+    for (size_t i = 0; i < common; ++i)
+        for (int b = 0; b < blocksAtOnce; ++b)
+            h[b] = addWord (h[b], bitsOf (blocks[b][i]), 4);
+    for (int b = 0; b < blocksAtOnce; ++b)
+    {
+        for (size_t i = common; i < lengths[b]; ++i)
+            h[b] = addWord (h[b], bitsOf (blocks[b][i]), 4);
+        digests[b] = h[b];
+    }
+}
+
 uint64_t digestOfBlocks (const std::vector<uint64_t>& blockDigests)
 {
     uint64_t h = fnvOffset;

@@ -58,6 +58,11 @@ std::vector<std::function<void (PowBlock&)>> powBlocks (uint64_t stride);
 // A 64-bit digest (FNV-1a over each output's four bytes, lowest first) of one block's outputs, and
 // the blocks' digests, in block order, combined the same way into one.
 uint64_t digestOf (const float* values, size_t n);
+// digestOf of four blocks at once (the digest is one chain of multiplications per block, so four
+// chains side by side take about the time of one).
+constexpr int blocksAtOnce = 4;
+void digestsOf (const float* const (&blocks)[blocksAtOnce], const size_t (&lengths)[blocksAtOnce],
+                uint64_t (&digests)[blocksAtOnce]);
 uint64_t digestOfBlocks (const std::vector<uint64_t>& blockDigests);
 
 // The committed digests, one a line: "NAME STRIDE DIGEST" (the digest in hex), # for comments.

@@ -188,27 +188,47 @@ TEST_P (EveryFloat, EveryFormGivesTheCommittedDigest)
     const uint64_t stride = inputStride();
     std::vector<uint64_t> blockDigests (floatsweep::blockCount (stride));
     const auto started = std::chrono::steady_clock::now();
-    onEveryCore (
-        blockDigests.size(),
-        [&] (uint64_t block)
-        {
-            thread_local std::vector<float> in (floatsweep::blockSize), out (floatsweep::blockSize),
-                expected (floatsweep::blockSize);
-            const int n = floatsweep::blockInputs (block, stride, in.data());
-            forms[0].run (in.data(), expected.data(), n);
-            blockDigests[block] = floatsweep::digestOf (expected.data(), static_cast<size_t> (n));
-            for (size_t f = 1; f < forms.size(); ++f)
-            {
-                forms[f].run (in.data(), out.data(), n);
-                // Bits equal as a block are the rule; only a block that differs is searched.
-                if (std::memcmp (out.data(), expected.data(), sizeof (float) * static_cast<size_t> (n)) == 0)
-                    continue;
-                for (int i = 0; i < n; ++i)
-                    if (bitsOf (out[static_cast<size_t> (i)]) != bitsOf (expected[static_cast<size_t> (i)]))
-                        if (mismatches[f].count.fetch_add (1) == 0)
-                            mismatches[f].first = bitsOf (in[static_cast<size_t> (i)]);
-            }
-        });
+    // A job takes a few blocks, whose digests are then taken side by side.
+    constexpr int group = floatsweep::blocksAtOnce;
+    onEveryCore ((blockDigests.size() + group - 1) / group,
+                 [&] (uint64_t job)
+                 {
+                     constexpr size_t groupInputs = size_t{group} * floatsweep::blockSize;
+                     thread_local std::vector<float> in (groupInputs), out (floatsweep::blockSize),
+                         expected (groupInputs);
+                     const float* blocks[group];
+                     size_t lengths[group];
+                     for (int b = 0; b < group; ++b)
+                     {
+                         const uint64_t block = job * group + static_cast<uint64_t> (b);
+                         float* blockIn = in.data() + size_t{static_cast<size_t> (b)} * floatsweep::blockSize;
+                         float* blockExpected =
+                             expected.data() + size_t{static_cast<size_t> (b)} * floatsweep::blockSize;
+                         const int n = block < blockDigests.size()
+                                           ? floatsweep::blockInputs (block, stride, blockIn)
+                                           : 0;
+                         forms[0].run (blockIn, blockExpected, n);
+                         blocks[b] = blockExpected;
+                         lengths[b] = static_cast<size_t> (n);
+                         for (size_t f = 1; f < forms.size(); ++f)
+                         {
+                             forms[f].run (blockIn, out.data(), n);
+                             // Bits equal as a block are the rule; only a block that differs is searched.
+                             if (std::memcmp (out.data(), blockExpected,
+                                              sizeof (float) * static_cast<size_t> (n)) == 0)
+                                 continue;
+                             for (int i = 0; i < n; ++i)
+                                 if (bitsOf (out[static_cast<size_t> (i)]) != bitsOf (blockExpected[i]))
+                                     if (mismatches[f].count.fetch_add (1) == 0)
+                                         mismatches[f].first = bitsOf (blockIn[i]);
+                         }
+                     }
+                     uint64_t digests[group];
+                     floatsweep::digestsOf (blocks, lengths, digests);
+                     for (int b = 0; b < group; ++b)
+                         if (job * group + static_cast<uint64_t> (b) < blockDigests.size())
+                             blockDigests[job * group + static_cast<uint64_t> (b)] = digests[b];
+                 });
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
 
     const bool digestHolds =
@@ -354,6 +374,14 @@ TEST (EmulatedFma, RoundsOnceLikeTheFusedInstruction)
         check (a, b, halfUlp);
         check (a, b, -halfUlp);
         check (a, b, std::nextafter (halfUlp, 0.0));
+        // an addend of an odd last bit and a product a hair from half its ulp: the tie that only
+        // the product's error decides, in the cheaper sum for products below the addend
+        const double cOdd =
+            std::nextafter (std::ldexp (1.0, exponent (random)), 0.0) * (coin (random) != 0 ? -1.0 : 1.0);
+        const double cHalfUlp = std::ldexp (std::nextafter (std::abs (cOdd), INFINITY) - std::abs (cOdd), -1);
+        const double up = 1.0 + std::ldexp (1.0, -27), down = 1.0 - std::ldexp (1.0, -27);
+        check (up, cHalfUlp * down, cOdd);
+        check (down, -cHalfUlp * up, cOdd);
     }
     for (const double zero : {0.0, -0.0})
     {
@@ -416,6 +444,33 @@ TEST (VectorMathArrays, TailsInPlaceAndScalarLanesGiveTheScalarBits)
                            bitsOf (scalar::pow (in[static_cast<size_t> (i)], -0.25f)))
                     << pathName (maths.path()) << " n=" << n;
         }
+}
+
+// The sine evaluates only the polynomials some lane of a half takes: every pattern of even and odd
+// quadrants over eight lanes (so every pattern over each half of every path), each lane in a
+// quadrant of either sign of its polynomial, the upper lanes' arguments negative, gives the scalar
+// kernels' bits.
+TEST (VectorMathArrays, SinesOfLanesInMixedQuadrantsGiveTheScalarBits)
+{
+    constexpr int laneCount = 8;
+    constexpr float halfPi = 1.57079633f;
+    for (const auto& maths : runnablePaths())
+        for (int oddLanes = 0; oddLanes < (1 << laneCount); ++oddLanes)
+            for (const int upperHalfTurn : {0, 2})
+            {
+                std::vector<float> in (laneCount), out (laneCount);
+                for (int j = 0; j < laneCount; ++j)
+                {
+                    const int quadrant = ((oddLanes >> j) & 1) + ((j + upperHalfTurn) & 2) - 2 * (j & 4);
+                    in[static_cast<size_t> (j)] = halfPi * float (quadrant) + 0.1f * float (j - 3);
+                }
+                maths.sin (in.data(), out.data(), laneCount);
+                for (int j = 0; j < laneCount; ++j)
+                    ASSERT_EQ (bitsOf (out[static_cast<size_t> (j)]),
+                               bitsOf (scalar::sin (in[static_cast<size_t> (j)])))
+                        << pathName (maths.path()) << " odd lanes 0x" << std::hex << oddLanes << " lane "
+                        << j;
+            }
 }
 
 TEST (VectorMathArrays, AllocatesNothingAndTakesNoLock)
