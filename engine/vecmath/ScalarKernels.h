@@ -383,8 +383,9 @@ private:
         const double p = mulAddOntoLarger<Fma> (libm::log2Poly[2], r, libm::log2Poly[3]);
         const double r4 = r2 * r2;
         double q = Fma::mulAdd (libm::log2Poly[4], r, y0);
-        q = Fma::mulAdd (p, r2, q);
-        y = Fma::mulAdd (y, r4, q);
+        // As PowKernel.h's yLog2x: q outweighs each of the r^2 and r^4 terms added to it.
+        q = mulAddOntoLarger<Fma> (p, r2, q);
+        y = mulAddOntoLarger<Fma> (y, r4, q);
         return y;
     }
 
