@@ -43,7 +43,9 @@ struct EmulatedFma
 
     // The same where |a * b| < |c| is known: c + a * b is then added by Dekker's fast two-sum and
     // cannot cancel to zero, so neither the ordering of the addends nor the zero's sign needs
-    // looking at. The polynomials' steps whose constant term outweighs the rest.
+    // looking at. The polynomials' steps whose constant term outweighs the rest. A c of +0 serves
+    // too where a * b is not -0: the fast two-sum is then exact as well (its low part zero) and
+    // the result the rounded product.
     static double mulAddOntoLarger (double a, double b, double c)
     {
         double productHigh, productLow;

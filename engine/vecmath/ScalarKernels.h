@@ -382,9 +382,11 @@ private:
         double y = mulAddOntoLarger<Fma> (libm::log2Poly[0], r, libm::log2Poly[1]);
         const double p = mulAddOntoLarger<Fma> (libm::log2Poly[2], r, libm::log2Poly[3]);
         const double r4 = r2 * r2;
-        double q = Fma::mulAdd (libm::log2Poly[4], r, y0);
-        q = Fma::mulAdd (p, r2, q);
-        y = Fma::mulAdd (y, r4, q);
+        // As PowKernel.h's yLog2x: y0 is +0 or outweighs a4 r, q each of the r^2 and r^4 terms
+        // added to it (a subnormal's k only makes y0 larger).
+        double q = mulAddOntoLarger<Fma> (libm::log2Poly[4], r, y0);
+        q = mulAddOntoLarger<Fma> (p, r2, q);
+        y = mulAddOntoLarger<Fma> (y, r4, q);
         return y;
     }
 

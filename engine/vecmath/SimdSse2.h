@@ -35,7 +35,7 @@ struct EmulatedFmaSse2
         return roundedOnce (a, narrow, c, productHigh, productLow);
     }
 
-    // |a * b| < |c| in each lane, as EmulatedFma::mulAddOntoLarger.
+    // |a * b| < |c| (or c = +0, a * b not -0) in each lane, as EmulatedFma::mulAddOntoLarger.
     static __m128d mulAddOntoLarger (__m128d a, __m128d b, __m128d c)
     {
         __m128d productHigh, productLow;

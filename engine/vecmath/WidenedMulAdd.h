@@ -43,7 +43,8 @@ struct HasMulAddOntoLarger<Fma, T,
 {
 };
 
-// a * b + c where |a * b| < |c| for every argument the call site can give it: through the form's
+// a * b + c where |a * b| < |c| (or c = +0 and a * b not -0) for every argument the call site
+// can give it: through the form's
 // entry for that where it has one (an emulated multiply-add then adds without comparing), through
 // its plain one elsewhere.
 template <class Fma, class T>
