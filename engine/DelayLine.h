@@ -100,33 +100,19 @@ public:
     }
 
     /** The line read between taps i0[i] and i0[i] + 1 at frac[i], from the four taps around
-        them, for samples from..to - 1 of a chunk: the taps are gathered first, so that the
-        interpolation runs over the chunk in vector lanes. */
-    template <size_t chunkLength>
+        them, for samples from..to - 1 of a chunk, four samples at a time in vector lanes. */
     HALVANE_STAGE_INLINE void readChunk (const int* i0, const float* frac, int from, int to,
                                          float* out) const noexcept
     {
-#if defined(__SSE2__) || defined(_M_X64)
-        // A sample's four taps are neighbours in the ring, read with one load; four samples' taps
-        // are then turned into four vectors of one tap each and interpolated together, with the
-        // operations of interpolateCubic in its order.
-        alignas (16) std::array<std::array<float, 4>, chunkLength> taps;
-        for (int i = from; i < to; ++i)
-        {
-            auto& four = taps[static_cast<size_t> (i)];
-            if (tapsInsideRing (i0[i]))
-                _mm_store_ps (four.data(), _mm_loadu_ps (line.data() + (i0[i] - 1)));
-            else
-                tapsAround (i0[i], four[0], four[1], four[2], four[3]);
-        }
-
         int i = from;
+#if defined(__SSE2__) || defined(_M_X64)
+        // A sample's four taps are neighbours in the ring, read with one load straight into a
+        // register; four samples' taps are then turned into four vectors of one tap each and
+        // interpolated together, with the operations of interpolateCubic in its order.
         for (; i + 4 <= to; i += 4)
         {
-            __m128 y0 = _mm_load_ps (taps[static_cast<size_t> (i)].data());
-            __m128 y1 = _mm_load_ps (taps[static_cast<size_t> (i + 1)].data());
-            __m128 y2 = _mm_load_ps (taps[static_cast<size_t> (i + 2)].data());
-            __m128 y3 = _mm_load_ps (taps[static_cast<size_t> (i + 3)].data());
+            __m128 y0, y1, y2, y3;
+            tapsOfFour (i0 + i, y0, y1, y2, y3);
             _MM_TRANSPOSE4_PS (y0, y1, y2, y3);
             const auto times = [] (__m128 a, float b) { return _mm_mul_ps (a, _mm_set1_ps (b)); };
             const __m128 c1 = times (_mm_sub_ps (y2, y0), 0.5f);
@@ -139,22 +125,13 @@ public:
                 _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (c3, f), c2), f), c1), f), y1);
             _mm_storeu_ps (out + i, value);
         }
+#endif
         for (; i < to; ++i)
         {
-            const auto& four = taps[static_cast<size_t> (i)];
-            out[i] = interpolateCubic (four[0], four[1], four[2], four[3], frac[i]);
+            float y0, y1, y2, y3;
+            tapsAround (i0[i], y0, y1, y2, y3);
+            out[i] = interpolateCubic (y0, y1, y2, y3, frac[i]);
         }
-#else
-        std::array<float, chunkLength> y0, y1, y2, y3;
-        for (int i = from; i < to; ++i)
-            tapsAround (i0[i], y0[static_cast<size_t> (i)], y1[static_cast<size_t> (i)],
-                        y2[static_cast<size_t> (i)], y3[static_cast<size_t> (i)]);
-        for (int i = from; i < to; ++i)
-        {
-            const auto n = static_cast<size_t> (i);
-            out[i] = interpolateCubic (y0[n], y1[n], y2[n], y3[n], frac[i]);
-        }
-#endif
     }
 
     /** The taps i0 - 1 to i0 + 2. */
@@ -186,6 +163,30 @@ public:
     }
 
 private:
+#if defined(__SSE2__) || defined(_M_X64)
+    /** The four taps of each of four consecutive samples, a sample's taps to a vector. */
+    HALVANE_STAGE_INLINE void tapsOfFour (const int* i0, __m128& a, __m128& b, __m128& c,
+                                          __m128& d) const noexcept
+    {
+        // One test for the four, as nearly always every read lies inside the ring.
+        if (tapsInsideRing (i0[0]) & tapsInsideRing (i0[1]) & tapsInsideRing (i0[2]) & tapsInsideRing (i0[3]))
+        {
+            a = _mm_loadu_ps (line.data() + (i0[0] - 1));
+            b = _mm_loadu_ps (line.data() + (i0[1] - 1));
+            c = _mm_loadu_ps (line.data() + (i0[2] - 1));
+            d = _mm_loadu_ps (line.data() + (i0[3] - 1));
+            return;
+        }
+        alignas (16) std::array<std::array<float, 4>, 4> taps;
+        for (size_t s = 0; s < 4; ++s)
+            tapsAround (i0[s], taps[s][0], taps[s][1], taps[s][2], taps[s][3]);
+        a = _mm_load_ps (taps[0].data());
+        b = _mm_load_ps (taps[1].data());
+        c = _mm_load_ps (taps[2].data());
+        d = _mm_load_ps (taps[3].data());
+    }
+#endif
+
     /** True when all four taps around i0 lie inside the ring without wrapping. */
     HALVANE_STAGE_INLINE bool tapsInsideRing (int i0) const noexcept
     {

@@ -120,8 +120,7 @@ void VoiceBank::run (const ModeVoicing& voicing, const BlockConstants& k,
     VoiceChunk values;
     for (size_t v = 0; v < static_cast<size_t> (voicing.voiceCount); ++v)
     {
-        line.readChunk<ChunkLayout::chunkLength> (placement.tapIndex[v].data(), placement.frac[v].data(),
-                                                  from, to, values[v].data());
+        line.readChunk (placement.tapIndex[v].data(), placement.frac[v].data(), from, to, values[v].data());
         for (int i = from; i < to; ++i)
             values[v][i] = placement.sounds (v, i) ? values[v][i] : 0.0f;
     }
