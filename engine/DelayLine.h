@@ -9,6 +9,9 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
+#if defined(__AVX__)
+#include <immintrin.h>
+#endif
 
 /** The one line all voices read: a ring of samples written by the input stage, one per sample. */
 class DelayLine
@@ -100,11 +103,48 @@ public:
     }
 
     /** The line read between taps i0[i] and i0[i] + 1 at frac[i], from the four taps around
-        them, for samples from..to - 1 of a chunk, four samples at a time in vector lanes. */
+        them, for samples from..to - 1 of a chunk, eight or four samples at a time in vector
+        lanes. */
     HALVANE_STAGE_INLINE void readChunk (const int* i0, const float* frac, int from, int to,
                                          float* out) const noexcept
     {
         int i = from;
+#if defined(__AVX__)
+        // Eight samples at a time: samples s and s + 4 share a register, one in each half.
+        for (; i + 8 <= to; i += 8)
+        {
+            __m256 y0, y1, y2, y3;
+            {
+                __m128 a, b, c, d, e, f, g, h;
+                tapsOfFour (i0 + i, a, b, c, d);
+                tapsOfFour (i0 + i + 4, e, f, g, h);
+                y0 = _mm256_insertf128_ps (_mm256_castps128_ps256 (a), e, 1);
+                y1 = _mm256_insertf128_ps (_mm256_castps128_ps256 (b), f, 1);
+                y2 = _mm256_insertf128_ps (_mm256_castps128_ps256 (c), g, 1);
+                y3 = _mm256_insertf128_ps (_mm256_castps128_ps256 (d), h, 1);
+            }
+            const __m256 t0 = _mm256_unpacklo_ps (y0, y1);
+            const __m256 t1 = _mm256_unpackhi_ps (y0, y1);
+            const __m256 t2 = _mm256_unpacklo_ps (y2, y3);
+            const __m256 t3 = _mm256_unpackhi_ps (y2, y3);
+            y0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+            y1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+            y2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+            y3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+            const auto times = [] (__m256 a, float b) { return _mm256_mul_ps (a, _mm256_set1_ps (b)); };
+            const __m256 c1 = times (_mm256_sub_ps (y2, y0), 0.5f);
+            const __m256 c2 = _mm256_sub_ps (
+                _mm256_add_ps (_mm256_sub_ps (y0, times (y1, 2.5f)), times (y2, 2.0f)), times (y3, 0.5f));
+            const __m256 c3 =
+                _mm256_add_ps (times (_mm256_sub_ps (y1, y2), 1.5f), times (_mm256_sub_ps (y3, y0), 0.5f));
+            const __m256 f = _mm256_loadu_ps (frac + i);
+            const __m256 value = _mm256_add_ps (
+                _mm256_mul_ps (
+                    _mm256_add_ps (_mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (c3, f), c2), f), c1), f),
+                y1);
+            _mm256_storeu_ps (out + i, value);
+        }
+#endif
 #if defined(__SSE2__) || defined(_M_X64)
         // A sample's four taps are neighbours in the ring, read with one load straight into a
         // register; four samples' taps are then turned into four vectors of one tap each and

@@ -116,14 +116,11 @@ void VoiceBank::run (const ModeVoicing& voicing, const BlockConstants& k,
                      const ModulationModel::VoicePlacement& placement, const DelayLine& line, int from,
                      int to, Sums& sums) noexcept
 {
-    // Silent voices are read too (their taps lie in the line) and given 0, without a branch.
+    // Silent voices are read too (their taps lie in the line), without a branch: the filter's
+    // selects leave their reads out of every state and output.
     VoiceChunk values;
     for (size_t v = 0; v < static_cast<size_t> (voicing.voiceCount); ++v)
-    {
         line.readChunk (placement.tapIndex[v].data(), placement.frac[v].data(), from, to, values[v].data());
-        for (int i = from; i < to; ++i)
-            values[v][i] = placement.sounds (v, i) ? values[v][i] : 0.0f;
-    }
 
     VoiceChunk toneOut, expanderGains, shaped, deemphasised;
     filter<Isa> (voicing, k, maths, placement, values, from, to, toneOut, expanderGains);
@@ -169,7 +166,7 @@ void VoiceBank::filter (const ModeVoicing& voicing, const BlockConstants& k,
                     VoiceLanes::whereSounding (weight, next2, tone2, tone2);
                     VoiceLanes::whereSounding (weight, nextFollower, follower, follower);
                     VoiceLanes::whereSounding (weight, next2, Lanes{}, out[0]);
-                    // A silent voice's power is replaced by 0.
+                    // A silent voice's base is 1, which the power leaves finite and positive.
                     VoiceLanes::whereSounding (weight, nextFollower + expanderFloor, ones, out[1]);
                 });
             VoiceLanes::store<count> (tone1, toneStage1);
@@ -177,14 +174,12 @@ void VoiceBank::filter (const ModeVoicing& voicing, const BlockConstants& k,
             VoiceLanes::store<count> (follower, envelope);
         });
 
-    // Every lane's power, silent voices' too, so that the calls run over whole chunks.
+    // Every lane's power, silent voices' too, so that the calls run over whole chunks. A silent
+    // voice's power is that of 1, a finite positive gain on its tone output of +0: the product is
+    // +0, as it would be with a gain of 0.
     for (size_t v = 0; v < static_cast<size_t> (voicing.voiceCount); ++v)
-    {
         maths.pow (expanderBase[v].data() + from, expanderExponent, expanderGains[v].data() + from,
                    to - from);
-        for (int i = from; i < to; ++i)
-            expanderGains[v][i] = placement.sounds (v, i) ? expanderGains[v][i] : 0.0f;
-    }
 }
 
 template <typename Isa>
