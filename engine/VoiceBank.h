@@ -49,6 +49,33 @@ private:
                      const ModulationModel::VoicePlacement& placement, const VoiceChunk& shaped,
                      const VoiceChunk& deemphasised, int from, int to, Sums& sums) noexcept;
 
+    /** Calls body (voice count, first voice), both compile-time constants, for groups of voices
+        that together make up the voicing's voices. The baseline copy runs six voices as a group
+        of four and one of two in four-lane vectors, which costs less there than one float per
+        voice; the other cases are one group. The voices' recurrences are independent of one
+        another, so the grouping changes only the cost. The groups run one after the other, so
+        the de-emphasis, whose chain of divisions is the longest, keeps its voices together. */
+    template <typename Isa, typename Body>
+    static HALVANE_STAGE_INLINE void forEachVoiceGroup (int voiceCount, Body&& body) noexcept
+    {
+        ChunkLayout::withVoiceCount (
+            voiceCount,
+            [&] (auto voices)
+            {
+                constexpr size_t count = decltype (voices)::value;
+                using Whole = VoiceLanes::Lanes<Isa, count>;
+                using Four = VoiceLanes::Lanes<Isa, 4>;
+                if constexpr (count == 6 && VoiceLanes::blockLength<Whole> == 1 &&
+                              VoiceLanes::blockLength<Four> == 4)
+                {
+                    body (std::integral_constant<size_t, 4>{}, std::integral_constant<size_t, 0>{});
+                    body (std::integral_constant<size_t, 2>{}, std::integral_constant<size_t, 4>{});
+                }
+                else
+                    body (voices, std::integral_constant<size_t, 0>{});
+            });
+    }
+
     /** Consecutive samples of one voice side by side: eight in the AVX2 copy, four in the
         baseline's, one where the compiler has no vectors. */
     template <typename Isa>
@@ -137,20 +164,21 @@ void VoiceBank::filter (const ModeVoicing& voicing, const BlockConstants& k,
     // Each voice's tone pair and envelope; silent voices keep their states and give nothing.
     VoiceChunk expanderBase;
     const float envelopeCoeff = k.envelopeCoeff;
-    ChunkLayout::withVoiceCount (
+    forEachVoiceGroup<Isa> (
         voicing.voiceCount,
-        [&] (auto voices)
+        [&] (auto voices, auto firstVoice)
         {
             constexpr size_t count = decltype (voices)::value;
+            constexpr size_t first = decltype (firstVoice)::value;
             // Every voice in a lane of its own steps on every sample and a silent one keeps its
             // old states: a mask rather than a branch.
             using Lanes = VoiceLanes::Lanes<Isa, count>;
             Lanes tone1, tone2, follower;
-            VoiceLanes::load<count> (toneStage1, tone1);
-            VoiceLanes::load<count> (toneStage2, tone2);
-            VoiceLanes::load<count> (envelope, follower);
+            VoiceLanes::load<count, Lanes, first> (toneStage1, tone1);
+            VoiceLanes::load<count, Lanes, first> (toneStage2, tone2);
+            VoiceLanes::load<count, Lanes, first> (envelope, follower);
             const Lanes ones = Lanes{} + 1.0f;
-            VoiceLanes::forEachSample<count, Lanes, 3, 2> (
+            VoiceLanes::forEachSample<count, Lanes, 3, 2, first> (
                 from, to, {&values, &placement.poles, &placement.weights}, {&toneOut, &expanderBase},
                 [&] (int, const std::array<Lanes, 3>& in, std::array<Lanes, 2>& out)
                 {
@@ -169,9 +197,9 @@ void VoiceBank::filter (const ModeVoicing& voicing, const BlockConstants& k,
                     // A silent voice's base is 1, which the power leaves finite and positive.
                     VoiceLanes::whereSounding (weight, nextFollower + expanderFloor, ones, out[1]);
                 });
-            VoiceLanes::store<count> (tone1, toneStage1);
-            VoiceLanes::store<count> (tone2, toneStage2);
-            VoiceLanes::store<count> (follower, envelope);
+            VoiceLanes::store<count, Lanes, first> (tone1, toneStage1);
+            VoiceLanes::store<count, Lanes, first> (tone2, toneStage2);
+            VoiceLanes::store<count, Lanes, first> (follower, envelope);
         });
 
     // Every lane's power, silent voices' too, so that the calls run over whole chunks. A silent
