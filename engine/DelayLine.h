@@ -9,7 +9,7 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
-#if defined(__AVX__)
+#if defined(__AVX2__)
 #include <immintrin.h>
 #endif
 
@@ -109,15 +109,34 @@ public:
                                          float* out) const noexcept
     {
         int i = from;
-#if defined(__AVX__)
+#if defined(__AVX2__)
         // Eight samples at a time: samples s and s + 4 share a register, one in each half.
         for (; i + 8 <= to; i += 8)
         {
             __m256 y0, y1, y2, y3;
             {
                 __m128 a, b, c, d, e, f, g, h;
-                tapsOfFour (i0 + i, a, b, c, d);
-                tapsOfFour (i0 + i + 4, e, f, g, h);
+                // One test for the eight, in vector lanes.
+                const __m256i indices = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (i0 + i));
+                const __m256i inside =
+                    _mm256_and_si256 (_mm256_cmpgt_epi32 (indices, _mm256_setzero_si256()),
+                                      _mm256_cmpgt_epi32 (_mm256_set1_epi32 (lineLength - 2), indices));
+                if (_mm256_movemask_ps (_mm256_castsi256_ps (inside)) == 0xff)
+                {
+                    a = _mm_loadu_ps (line.data() + (i0[i] - 1));
+                    b = _mm_loadu_ps (line.data() + (i0[i + 1] - 1));
+                    c = _mm_loadu_ps (line.data() + (i0[i + 2] - 1));
+                    d = _mm_loadu_ps (line.data() + (i0[i + 3] - 1));
+                    e = _mm_loadu_ps (line.data() + (i0[i + 4] - 1));
+                    f = _mm_loadu_ps (line.data() + (i0[i + 5] - 1));
+                    g = _mm_loadu_ps (line.data() + (i0[i + 6] - 1));
+                    h = _mm_loadu_ps (line.data() + (i0[i + 7] - 1));
+                }
+                else
+                {
+                    tapsOfFour (i0 + i, a, b, c, d);
+                    tapsOfFour (i0 + i + 4, e, f, g, h);
+                }
                 y0 = _mm256_insertf128_ps (_mm256_castps128_ps256 (a), e, 1);
                 y1 = _mm256_insertf128_ps (_mm256_castps128_ps256 (b), f, 1);
                 y2 = _mm256_insertf128_ps (_mm256_castps128_ps256 (c), g, 1);
