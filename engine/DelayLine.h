@@ -9,6 +9,9 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
 
 /** The one line all voices read: a ring of samples written by the input stage, one per sample. */
 class DelayLine
@@ -100,33 +103,75 @@ public:
     }
 
     /** The line read between taps i0[i] and i0[i] + 1 at frac[i], from the four taps around
-        them, for samples from..to - 1 of a chunk: the taps are gathered first, so that the
-        interpolation runs over the chunk in vector lanes. */
-    template <size_t chunkLength>
+        them, for samples from..to - 1 of a chunk, eight or four samples at a time in vector
+        lanes. */
     HALVANE_STAGE_INLINE void readChunk (const int* i0, const float* frac, int from, int to,
                                          float* out) const noexcept
     {
-#if defined(__SSE2__) || defined(_M_X64)
-        // A sample's four taps are neighbours in the ring, read with one load; four samples' taps
-        // are then turned into four vectors of one tap each and interpolated together, with the
-        // operations of interpolateCubic in its order.
-        alignas (16) std::array<std::array<float, 4>, chunkLength> taps;
-        for (int i = from; i < to; ++i)
-        {
-            auto& four = taps[static_cast<size_t> (i)];
-            if (tapsInsideRing (i0[i]))
-                _mm_store_ps (four.data(), _mm_loadu_ps (line.data() + (i0[i] - 1)));
-            else
-                tapsAround (i0[i], four[0], four[1], four[2], four[3]);
-        }
-
         int i = from;
+#if defined(__AVX2__)
+        // Eight samples at a time: samples s and s + 4 share a register, one in each half.
+        for (; i + 8 <= to; i += 8)
+        {
+            __m256 y0, y1, y2, y3;
+            {
+                __m128 a, b, c, d, e, f, g, h;
+                // One test for the eight, in vector lanes.
+                const __m256i indices = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (i0 + i));
+                const __m256i inside =
+                    _mm256_and_si256 (_mm256_cmpgt_epi32 (indices, _mm256_setzero_si256()),
+                                      _mm256_cmpgt_epi32 (_mm256_set1_epi32 (lineLength - 2), indices));
+                if (_mm256_movemask_ps (_mm256_castsi256_ps (inside)) == 0xff)
+                {
+                    a = _mm_loadu_ps (line.data() + (i0[i] - 1));
+                    b = _mm_loadu_ps (line.data() + (i0[i + 1] - 1));
+                    c = _mm_loadu_ps (line.data() + (i0[i + 2] - 1));
+                    d = _mm_loadu_ps (line.data() + (i0[i + 3] - 1));
+                    e = _mm_loadu_ps (line.data() + (i0[i + 4] - 1));
+                    f = _mm_loadu_ps (line.data() + (i0[i + 5] - 1));
+                    g = _mm_loadu_ps (line.data() + (i0[i + 6] - 1));
+                    h = _mm_loadu_ps (line.data() + (i0[i + 7] - 1));
+                }
+                else
+                {
+                    tapsOfFour (i0 + i, a, b, c, d);
+                    tapsOfFour (i0 + i + 4, e, f, g, h);
+                }
+                y0 = _mm256_insertf128_ps (_mm256_castps128_ps256 (a), e, 1);
+                y1 = _mm256_insertf128_ps (_mm256_castps128_ps256 (b), f, 1);
+                y2 = _mm256_insertf128_ps (_mm256_castps128_ps256 (c), g, 1);
+                y3 = _mm256_insertf128_ps (_mm256_castps128_ps256 (d), h, 1);
+            }
+            const __m256 t0 = _mm256_unpacklo_ps (y0, y1);
+            const __m256 t1 = _mm256_unpackhi_ps (y0, y1);
+            const __m256 t2 = _mm256_unpacklo_ps (y2, y3);
+            const __m256 t3 = _mm256_unpackhi_ps (y2, y3);
+            y0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+            y1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+            y2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+            y3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+            const auto times = [] (__m256 a, float b) { return _mm256_mul_ps (a, _mm256_set1_ps (b)); };
+            const __m256 c1 = times (_mm256_sub_ps (y2, y0), 0.5f);
+            const __m256 c2 = _mm256_sub_ps (
+                _mm256_add_ps (_mm256_sub_ps (y0, times (y1, 2.5f)), times (y2, 2.0f)), times (y3, 0.5f));
+            const __m256 c3 =
+                _mm256_add_ps (times (_mm256_sub_ps (y1, y2), 1.5f), times (_mm256_sub_ps (y3, y0), 0.5f));
+            const __m256 f = _mm256_loadu_ps (frac + i);
+            const __m256 value = _mm256_add_ps (
+                _mm256_mul_ps (
+                    _mm256_add_ps (_mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (c3, f), c2), f), c1), f),
+                y1);
+            _mm256_storeu_ps (out + i, value);
+        }
+#endif
+#if defined(__SSE2__) || defined(_M_X64)
+        // A sample's four taps are neighbours in the ring, read with one load straight into a
+        // register; four samples' taps are then turned into four vectors of one tap each and
+        // interpolated together, with the operations of interpolateCubic in its order.
         for (; i + 4 <= to; i += 4)
         {
-            __m128 y0 = _mm_load_ps (taps[static_cast<size_t> (i)].data());
-            __m128 y1 = _mm_load_ps (taps[static_cast<size_t> (i + 1)].data());
-            __m128 y2 = _mm_load_ps (taps[static_cast<size_t> (i + 2)].data());
-            __m128 y3 = _mm_load_ps (taps[static_cast<size_t> (i + 3)].data());
+            __m128 y0, y1, y2, y3;
+            tapsOfFour (i0 + i, y0, y1, y2, y3);
             _MM_TRANSPOSE4_PS (y0, y1, y2, y3);
             const auto times = [] (__m128 a, float b) { return _mm_mul_ps (a, _mm_set1_ps (b)); };
             const __m128 c1 = times (_mm_sub_ps (y2, y0), 0.5f);
@@ -139,22 +184,13 @@ public:
                 _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (c3, f), c2), f), c1), f), y1);
             _mm_storeu_ps (out + i, value);
         }
+#endif
         for (; i < to; ++i)
         {
-            const auto& four = taps[static_cast<size_t> (i)];
-            out[i] = interpolateCubic (four[0], four[1], four[2], four[3], frac[i]);
+            float y0, y1, y2, y3;
+            tapsAround (i0[i], y0, y1, y2, y3);
+            out[i] = interpolateCubic (y0, y1, y2, y3, frac[i]);
         }
-#else
-        std::array<float, chunkLength> y0, y1, y2, y3;
-        for (int i = from; i < to; ++i)
-            tapsAround (i0[i], y0[static_cast<size_t> (i)], y1[static_cast<size_t> (i)],
-                        y2[static_cast<size_t> (i)], y3[static_cast<size_t> (i)]);
-        for (int i = from; i < to; ++i)
-        {
-            const auto n = static_cast<size_t> (i);
-            out[i] = interpolateCubic (y0[n], y1[n], y2[n], y3[n], frac[i]);
-        }
-#endif
     }
 
     /** The taps i0 - 1 to i0 + 2. */
@@ -186,6 +222,30 @@ public:
     }
 
 private:
+#if defined(__SSE2__) || defined(_M_X64)
+    /** The four taps of each of four consecutive samples, a sample's taps to a vector. */
+    HALVANE_STAGE_INLINE void tapsOfFour (const int* i0, __m128& a, __m128& b, __m128& c,
+                                          __m128& d) const noexcept
+    {
+        // One test for the four, as nearly always every read lies inside the ring.
+        if (tapsInsideRing (i0[0]) & tapsInsideRing (i0[1]) & tapsInsideRing (i0[2]) & tapsInsideRing (i0[3]))
+        {
+            a = _mm_loadu_ps (line.data() + (i0[0] - 1));
+            b = _mm_loadu_ps (line.data() + (i0[1] - 1));
+            c = _mm_loadu_ps (line.data() + (i0[2] - 1));
+            d = _mm_loadu_ps (line.data() + (i0[3] - 1));
+            return;
+        }
+        alignas (16) std::array<std::array<float, 4>, 4> taps;
+        for (size_t s = 0; s < 4; ++s)
+            tapsAround (i0[s], taps[s][0], taps[s][1], taps[s][2], taps[s][3]);
+        a = _mm_load_ps (taps[0].data());
+        b = _mm_load_ps (taps[1].data());
+        c = _mm_load_ps (taps[2].data());
+        d = _mm_load_ps (taps[3].data());
+    }
+#endif
+
     /** True when all four taps around i0 lie inside the ring without wrapping. */
     HALVANE_STAGE_INLINE bool tapsInsideRing (int i0) const noexcept
     {

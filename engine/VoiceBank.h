@@ -5,6 +5,8 @@
 #include "engine/vecmath/VectorMath.h"
 
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 /** The chorus voices: each reads the line where the modulation placed it, through its
     bucket-brigade tone pair, the expander that undoes the input's compressor and the
@@ -47,6 +49,88 @@ private:
                      const ModulationModel::VoicePlacement& placement, const VoiceChunk& shaped,
                      const VoiceChunk& deemphasised, int from, int to, Sums& sums) noexcept;
 
+    /** Calls body (voice count, first voice), both compile-time constants, for groups of voices
+        that together make up the voicing's voices. The baseline copy runs six voices as a group
+        of four and one of two in four-lane vectors, which costs less there than one float per
+        voice; the other cases are one group. The voices' recurrences are independent of one
+        another, so the grouping changes only the cost. The groups run one after the other, so
+        the de-emphasis, whose chain of divisions is the longest, keeps its voices together. */
+    template <typename Isa, typename Body>
+    static HALVANE_STAGE_INLINE void forEachVoiceGroup (int voiceCount, Body&& body) noexcept
+    {
+        ChunkLayout::withVoiceCount (
+            voiceCount,
+            [&] (auto voices)
+            {
+                constexpr size_t count = decltype (voices)::value;
+                using Whole = VoiceLanes::Lanes<Isa, count>;
+                using Four = VoiceLanes::Lanes<Isa, 4>;
+                if constexpr (count == 6 && VoiceLanes::blockLength<Whole> == 1 &&
+                              VoiceLanes::blockLength<Four> == 4)
+                {
+                    body (std::integral_constant<size_t, 4>{}, std::integral_constant<size_t, 0>{});
+                    body (std::integral_constant<size_t, 2>{}, std::integral_constant<size_t, 4>{});
+                }
+                else
+                    body (voices, std::integral_constant<size_t, 0>{});
+            });
+    }
+
+    /** Consecutive samples of one voice side by side: eight in the AVX2 copy, four in the
+        baseline's, one where the compiler has no vectors. */
+    template <typename Isa>
+    struct SampleLaneChoice
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        using Type = std::conditional_t<std::is_same_v<Isa, StageIsa::Avx2>, VoiceLanes::EightLanes,
+                                        VoiceLanes::FourLanes>;
+#else
+        using Type = float;
+#endif
+    };
+
+    /** Runs body (first sample, zero) over samples from..to - 1, a block of sample lanes at a
+        time and the rest one by one; zero, +0 in every lane, is a float for a single sample. */
+    template <typename Isa, typename Body>
+    static HALVANE_STAGE_INLINE void forSampleBlocks (int from, int to, Body&& body) noexcept
+    {
+        using L = typename SampleLaneChoice<Isa>::Type;
+        constexpr int block = static_cast<int> (sizeof (L) / sizeof (float));
+        int i = from;
+        for (; i + block <= to; i += block)
+            body (i, L{});
+        for (; i < to; ++i)
+            body (i, 0.0f);
+    }
+
+    template <typename L>
+    static HALVANE_STAGE_INLINE L samplesAt (const float* samples) noexcept
+    {
+        L lanes;
+        std::memcpy (&lanes, samples, sizeof (L));
+        return lanes;
+    }
+
+    template <typename L>
+    static HALVANE_STAGE_INLINE void storeSamples (const L& lanes, float* samples) noexcept
+    {
+        std::memcpy (samples, &lanes, sizeof (L));
+    }
+
+    /** Lane by lane: a where the voice sounds (its weight is above 0), b where it is silent. */
+    template <typename L>
+    static HALVANE_STAGE_INLINE L whereSounding (const L& weight, const L& a, const L& b) noexcept
+    {
+        if constexpr (std::is_same_v<L, float>)
+            return weight > 0.0f ? a : b;
+        else
+        {
+            L result;
+            VoiceLanes::whereSounding (weight, a, b, result);
+            return result;
+        }
+    }
+
     ChunkLayout::VoiceValues toneStage1{};
     ChunkLayout::VoiceValues toneStage2{};
     ChunkLayout::VoiceValues envelope{};
@@ -59,15 +143,11 @@ void VoiceBank::run (const ModeVoicing& voicing, const BlockConstants& k,
                      const ModulationModel::VoicePlacement& placement, const DelayLine& line, int from,
                      int to, Sums& sums) noexcept
 {
-    // Silent voices are read too (their taps lie in the line) and given 0, without a branch.
+    // Silent voices are read too (their taps lie in the line), without a branch: the filter's
+    // selects leave their reads out of every state and output.
     VoiceChunk values;
     for (size_t v = 0; v < static_cast<size_t> (voicing.voiceCount); ++v)
-    {
-        line.readChunk<ChunkLayout::chunkLength> (placement.tapIndex[v].data(), placement.frac[v].data(),
-                                                  from, to, values[v].data());
-        for (int i = from; i < to; ++i)
-            values[v][i] = placement.sounds (v, i) ? values[v][i] : 0.0f;
-    }
+        line.readChunk (placement.tapIndex[v].data(), placement.frac[v].data(), from, to, values[v].data());
 
     VoiceChunk toneOut, expanderGains, shaped, deemphasised;
     filter<Isa> (voicing, k, maths, placement, values, from, to, toneOut, expanderGains);
@@ -84,20 +164,21 @@ void VoiceBank::filter (const ModeVoicing& voicing, const BlockConstants& k,
     // Each voice's tone pair and envelope; silent voices keep their states and give nothing.
     VoiceChunk expanderBase;
     const float envelopeCoeff = k.envelopeCoeff;
-    ChunkLayout::withVoiceCount (
+    forEachVoiceGroup<Isa> (
         voicing.voiceCount,
-        [&] (auto voices)
+        [&] (auto voices, auto firstVoice)
         {
             constexpr size_t count = decltype (voices)::value;
+            constexpr size_t first = decltype (firstVoice)::value;
             // Every voice in a lane of its own steps on every sample and a silent one keeps its
             // old states: a mask rather than a branch.
             using Lanes = VoiceLanes::Lanes<Isa, count>;
             Lanes tone1, tone2, follower;
-            VoiceLanes::load<count> (toneStage1, tone1);
-            VoiceLanes::load<count> (toneStage2, tone2);
-            VoiceLanes::load<count> (envelope, follower);
+            VoiceLanes::load<count, Lanes, first> (toneStage1, tone1);
+            VoiceLanes::load<count, Lanes, first> (toneStage2, tone2);
+            VoiceLanes::load<count, Lanes, first> (envelope, follower);
             const Lanes ones = Lanes{} + 1.0f;
-            VoiceLanes::forEachSample<count, Lanes, 3, 2> (
+            VoiceLanes::forEachSample<count, Lanes, 3, 2, first> (
                 from, to, {&values, &placement.poles, &placement.weights}, {&toneOut, &expanderBase},
                 [&] (int, const std::array<Lanes, 3>& in, std::array<Lanes, 2>& out)
                 {
@@ -113,22 +194,20 @@ void VoiceBank::filter (const ModeVoicing& voicing, const BlockConstants& k,
                     VoiceLanes::whereSounding (weight, next2, tone2, tone2);
                     VoiceLanes::whereSounding (weight, nextFollower, follower, follower);
                     VoiceLanes::whereSounding (weight, next2, Lanes{}, out[0]);
-                    // A silent voice's power is replaced by 0.
+                    // A silent voice's base is 1, which the power leaves finite and positive.
                     VoiceLanes::whereSounding (weight, nextFollower + expanderFloor, ones, out[1]);
                 });
-            VoiceLanes::store<count> (tone1, toneStage1);
-            VoiceLanes::store<count> (tone2, toneStage2);
-            VoiceLanes::store<count> (follower, envelope);
+            VoiceLanes::store<count, Lanes, first> (tone1, toneStage1);
+            VoiceLanes::store<count, Lanes, first> (tone2, toneStage2);
+            VoiceLanes::store<count, Lanes, first> (follower, envelope);
         });
 
-    // Every lane's power, silent voices' too, so that the calls run over whole chunks.
+    // Every lane's power, silent voices' too, so that the calls run over whole chunks. A silent
+    // voice's power is that of 1, a finite positive gain on its tone output of +0: the product is
+    // +0, as it would be with a gain of 0.
     for (size_t v = 0; v < static_cast<size_t> (voicing.voiceCount); ++v)
-    {
         maths.pow (expanderBase[v].data() + from, expanderExponent, expanderGains[v].data() + from,
                    to - from);
-        for (int i = from; i < to; ++i)
-            expanderGains[v][i] = placement.sounds (v, i) ? expanderGains[v][i] : 0.0f;
-    }
 }
 
 template <typename Isa>
@@ -176,46 +255,38 @@ void VoiceBank::sum (const ModeVoicing& voicing, const BlockConstants& k,
                      const ModulationModel::VoicePlacement& placement, const VoiceChunk& shaped,
                      const VoiceChunk& deemphasised, int from, int to, Sums& sums) noexcept
 {
-    const size_t n = static_cast<size_t> (voicing.voiceCount);
-    VoiceChunk lefts, rights, weightedOuts;
-    for (size_t v = 0; v < n; ++v)
-    {
-        const float panLeft = k.panLeft[v];
-        const float panRight = k.panRight[v];
-        for (int i = from; i < to; ++i)
+    // The sums add the sounding voices in voice order, sample by sample, with the samples' sums
+    // side by side in vector lanes. A silent voice adds +0, which leaves every sum as it is:
+    // none of them can be -0, since a sum that starts at +0 and comes to 0 again comes to +0.
+    ChunkLayout::withVoiceCount (
+        voicing.voiceCount,
+        [&] (auto voices)
         {
-            const float weight = placement.weights[v][i];
-            const float out = (deemphasised[v][i] * 0.5f + shaped[v][i]) / 1.5f;
-            lefts[v][i] = panLeft * weight * out;
-            rights[v][i] = panRight * weight * out;
-            weightedOuts[v][i] = weight * out;
-        }
-    }
-
-    // The sums add the sounding voices in voice order, each voice over the whole chunk into sums
-    // of the stage's own, so that the samples' sums run side by side in vector lanes. A silent
-    // voice adds +0, which leaves every sum as it is: none of them can be -0, since a sum that
-    // starts at +0 and comes to 0 again comes to +0.
-    ChunkLayout::ChunkValues left{}, right{}, weightSum{}, weightSquareSum{}, wetSum{};
-    for (size_t v = 0; v < n; ++v)
-        for (int i = from; i < to; ++i)
-        {
-            const auto at = static_cast<size_t> (i);
-            const bool sounding = placement.sounds (v, i);
-            const float weight = placement.weights[v][at];
-            left[at] += sounding ? lefts[v][at] : 0.0f;
-            right[at] += sounding ? rights[v][at] : 0.0f;
-            weightSum[at] += sounding ? weight : 0.0f;
-            weightSquareSum[at] += sounding ? weight * weight : 0.0f;
-            wetSum[at] += sounding ? weightedOuts[v][at] : 0.0f;
-        }
-    for (int i = from; i < to; ++i)
-    {
-        const auto at = static_cast<size_t> (i);
-        sums.left[at] = left[at];
-        sums.right[at] = right[at];
-        sums.weightSum[at] = weightSum[at];
-        sums.weightSquareSum[at] = weightSquareSum[at];
-        sums.wetSum[at] = wetSum[at];
-    }
+            constexpr size_t count = decltype (voices)::value;
+            forSampleBlocks<Isa> (
+                from, to,
+                [&] (int i, auto zero)
+                {
+                    using L = decltype (zero);
+                    const auto at = static_cast<size_t> (i);
+                    L left = zero, right = zero, weightSum = zero, weightSquareSum = zero, wetSum = zero;
+                    for (size_t v = 0; v < count; ++v)
+                    {
+                        const L weight = samplesAt<L> (placement.weights[v].data() + at);
+                        const L out = (samplesAt<L> (deemphasised[v].data() + at) * 0.5f +
+                                       samplesAt<L> (shaped[v].data() + at)) /
+                                      1.5f;
+                        left = left + whereSounding (weight, k.panLeft[v] * weight * out, zero);
+                        right = right + whereSounding (weight, k.panRight[v] * weight * out, zero);
+                        weightSum = weightSum + whereSounding (weight, weight, zero);
+                        weightSquareSum = weightSquareSum + whereSounding (weight, weight * weight, zero);
+                        wetSum = wetSum + whereSounding (weight, weight * out, zero);
+                    }
+                    storeSamples (left, sums.left.data() + at);
+                    storeSamples (right, sums.right.data() + at);
+                    storeSamples (weightSum, sums.weightSum.data() + at);
+                    storeSamples (weightSquareSum, sums.weightSquareSum.data() + at);
+                    storeSamples (wetSum, sums.wetSum.data() + at);
+                });
+        });
 }

@@ -131,36 +131,37 @@ HALVANE_STAGE_INLINE void whereSounding (const Vector& weight, const Vector& a, 
 template <typename Isa, size_t voices>
 using Lanes = typename LaneChoice<Isa, voices>::Type;
 
-/** The first voices of a per-voice state in lanes, the other lanes 0. */
-template <size_t voices, typename L>
+/** Voices first.. first + voices - 1 of a per-voice state in lanes, the other lanes 0. The loads
+    and stores below all take the first voice so, 0 unless a stage runs its voices in groups. */
+template <size_t voices, typename L, size_t first = 0>
 HALVANE_STAGE_INLINE void load (const ChunkLayout::VoiceValues& state, L& lanes) noexcept
 {
     lanes = L{};
     for (size_t v = 0; v < voices; ++v)
-        lanes[v] = state[v];
+        lanes[v] = state[first + v];
 }
 
-template <size_t voices, typename L>
+template <size_t voices, typename L, size_t first = 0>
 HALVANE_STAGE_INLINE void store (const L& lanes, ChunkLayout::VoiceValues& state) noexcept
 {
     for (size_t v = 0; v < voices; ++v)
-        state[v] = lanes[v];
+        state[first + v] = lanes[v];
 }
 
 /** Sample i of every voice of a chunk quantity, in lanes. */
-template <size_t voices, typename L>
+template <size_t voices, typename L, size_t first = 0>
 HALVANE_STAGE_INLINE void loadSample (const ChunkLayout::VoiceChunk& chunk, int i, L& lanes) noexcept
 {
     lanes = L{};
     for (size_t v = 0; v < voices; ++v)
-        lanes[v] = chunk[v][static_cast<size_t> (i)];
+        lanes[v] = chunk[first + v][static_cast<size_t> (i)];
 }
 
-template <size_t voices, typename L>
+template <size_t voices, typename L, size_t first = 0>
 HALVANE_STAGE_INLINE void storeSample (const L& lanes, int i, ChunkLayout::VoiceChunk& chunk) noexcept
 {
     for (size_t v = 0; v < voices; ++v)
-        chunk[v][static_cast<size_t> (i)] = lanes[v];
+        chunk[first + v][static_cast<size_t> (i)] = lanes[v];
 }
 
 /** How many samples a block of transposed reads and writes covers: as many as a vector has lanes,
@@ -219,7 +220,7 @@ HALVANE_STAGE_INLINE void transposeFour (float32x4_t (&rows)[4]) noexcept
 #endif
 
 /** Samples i.. i + blockLength - 1 of every voice of a chunk quantity, in lanes, one per sample. */
-template <size_t voices, typename L>
+template <size_t voices, typename L, size_t first = 0>
 HALVANE_STAGE_INLINE void loadBlock (const ChunkLayout::VoiceChunk& chunk, int i, L* samples) noexcept
 {
     const auto at = static_cast<size_t> (i);
@@ -228,7 +229,7 @@ HALVANE_STAGE_INLINE void loadBlock (const ChunkLayout::VoiceChunk& chunk, int i
     {
         float32x4_t rows[4];
         for (size_t v = 0; v < 4; ++v)
-            rows[v] = v < voices ? vld1q_f32 (chunk[v].data() + at) : vdupq_n_f32 (0.0f);
+            rows[v] = v < voices ? vld1q_f32 (chunk[first + v].data() + at) : vdupq_n_f32 (0.0f);
         transposeFour (rows);
         for (size_t s = 0; s < 4; ++s)
             samples[s] = rows[s];
@@ -240,7 +241,7 @@ HALVANE_STAGE_INLINE void loadBlock (const ChunkLayout::VoiceChunk& chunk, int i
     {
         __m128 rows[4];
         for (size_t v = 0; v < 4; ++v)
-            rows[v] = v < voices ? _mm_loadu_ps (chunk[v].data() + at) : _mm_setzero_ps();
+            rows[v] = v < voices ? _mm_loadu_ps (chunk[first + v].data() + at) : _mm_setzero_ps();
         _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
         for (size_t s = 0; s < 4; ++s)
             samples[s] = rows[s];
@@ -250,17 +251,17 @@ HALVANE_STAGE_INLINE void loadBlock (const ChunkLayout::VoiceChunk& chunk, int i
     {
         L rows[8];
         for (size_t v = 0; v < 8; ++v)
-            rows[v] = v < voices ? _mm256_loadu_ps (chunk[v].data() + at) : _mm256_setzero_ps();
+            rows[v] = v < voices ? _mm256_loadu_ps (chunk[first + v].data() + at) : _mm256_setzero_ps();
         transposeEight (rows);
         for (size_t s = 0; s < 8; ++s)
             samples[s] = rows[s];
         return;
     }
 #endif
-    loadSample<voices> (chunk, i, samples[0]);
+    loadSample<voices, L, first> (chunk, i, samples[0]);
 }
 
-template <size_t voices, typename L>
+template <size_t voices, typename L, size_t first = 0>
 HALVANE_STAGE_INLINE void storeBlock (const L* samples, int i, ChunkLayout::VoiceChunk& chunk) noexcept
 {
     const auto at = static_cast<size_t> (i);
@@ -270,7 +271,7 @@ HALVANE_STAGE_INLINE void storeBlock (const L* samples, int i, ChunkLayout::Voic
         float32x4_t rows[4] = {samples[0], samples[1], samples[2], samples[3]};
         transposeFour (rows);
         for (size_t v = 0; v < voices; ++v)
-            vst1q_f32 (chunk[v].data() + at, rows[v]);
+            vst1q_f32 (chunk[first + v].data() + at, rows[v]);
         return;
     }
 #endif
@@ -280,7 +281,7 @@ HALVANE_STAGE_INLINE void storeBlock (const L* samples, int i, ChunkLayout::Voic
         __m128 rows[4] = {samples[0], samples[1], samples[2], samples[3]};
         _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
         for (size_t v = 0; v < voices; ++v)
-            _mm_storeu_ps (chunk[v].data() + at, rows[v]);
+            _mm_storeu_ps (chunk[first + v].data() + at, rows[v]);
         return;
     }
     else if constexpr (blockLength<L> == 8)
@@ -290,18 +291,18 @@ HALVANE_STAGE_INLINE void storeBlock (const L* samples, int i, ChunkLayout::Voic
             rows[s] = samples[s];
         transposeEight (rows);
         for (size_t v = 0; v < voices; ++v)
-            _mm256_storeu_ps (chunk[v].data() + at, rows[v]);
+            _mm256_storeu_ps (chunk[first + v].data() + at, rows[v]);
         return;
     }
 #endif
-    storeSample<voices> (samples[0], i, chunk);
+    storeSample<voices, L, first> (samples[0], i, chunk);
 }
 
 /** Runs step (sample index, inputs in lanes, outputs in lanes) over samples from..to - 1 in order:
     the inputs, chunk quantities of every voice, are read into lanes a block at a time and the
     outputs written back the same way, which costs far less than moving each voice's float
-    into and out of its lane one by one. */
-template <size_t voices, typename L, size_t ins, size_t outs, typename Step>
+    into and out of its lane one by one. Lane 0 holds voice first. */
+template <size_t voices, typename L, size_t ins, size_t outs, size_t first = 0, typename Step>
 HALVANE_STAGE_INLINE void
 forEachSample (int from, int to, const std::array<const ChunkLayout::VoiceChunk*, ins>& inputs,
                const std::array<ChunkLayout::VoiceChunk*, outs>& outputs, Step&& step) noexcept
@@ -314,7 +315,7 @@ forEachSample (int from, int to, const std::array<const ChunkLayout::VoiceChunk*
         std::array<std::array<L, blockSize>, ins> in;
         std::array<std::array<L, blockSize>, outs> out;
         for (size_t k = 0; k < ins; ++k)
-            loadBlock<voices> (*inputs[k], i, in[k].data());
+            loadBlock<voices, L, first> (*inputs[k], i, in[k].data());
         for (size_t s = 0; s < blockSize; ++s)
         {
             std::array<L, ins> x;
@@ -326,17 +327,17 @@ forEachSample (int from, int to, const std::array<const ChunkLayout::VoiceChunk*
                 out[k][s] = y[k];
         }
         for (size_t k = 0; k < outs; ++k)
-            storeBlock<voices> (out[k].data(), i, *outputs[k]);
+            storeBlock<voices, L, first> (out[k].data(), i, *outputs[k]);
     }
     for (; i < to; ++i)
     {
         std::array<L, ins> x;
         for (size_t k = 0; k < ins; ++k)
-            loadSample<voices> (*inputs[k], i, x[k]);
+            loadSample<voices, L, first> (*inputs[k], i, x[k]);
         std::array<L, outs> y;
         step (i, x, y);
         for (size_t k = 0; k < outs; ++k)
-            storeSample<voices> (y[k], i, *outputs[k]);
+            storeSample<voices, L, first> (y[k], i, *outputs[k]);
     }
 }
 } // namespace VoiceLanes

@@ -98,4 +98,46 @@ TEST (DelayLineChunk, WrapsReadsLongerThanTheLineRoundTheRing)
             line.write (0.0f);
     }
 }
+
+// Reads whose taps lie inside the ring, at either end of it, and past either end (where they wrap),
+// in every position of a chunk's blocks: each sample's read must be the interpolation of its own
+// four taps, bit for bit.
+TEST (DelayLineChunk, ReadsEverySampleFromItsOwnFourTaps)
+{
+    DelayLine line;
+    line.prepare (48000.0);
+    const int length = line.length();
+    for (int slot = 0; slot < length; ++slot)
+        line.write (std::sin (0.37f * static_cast<float> (slot)) + 0.001f * static_cast<float> (slot));
+
+    const int edges[] = {0, 1, 2, length - 4, length - 3, length - 2, length - 1};
+    for (const int edge : edges)
+    {
+        for (const int from : {0, 1, 3})
+        {
+            for (const int to : {from + 1, from + 4, from + 7, 32})
+            {
+                std::array<int, 32> i0;
+                std::array<float, 32> frac;
+                for (size_t i = 0; i < 32; ++i)
+                {
+                    // The edge slot in every other sample, the others far inside the ring.
+                    i0[i] = i % 2 == 0 ? edge : (100 + 37 * static_cast<int> (i)) % (length - 8) + 4;
+                    frac[i] = 0.03f * static_cast<float> (i);
+                }
+                std::array<float, 32> read{};
+                line.readChunk (i0.data(), frac.data(), from, to, read.data());
+                for (int i = from; i < to; ++i)
+                {
+                    const auto s = static_cast<size_t> (i);
+                    float y0, y1, y2, y3;
+                    line.tapsAround (i0[s], y0, y1, y2, y3);
+                    const float expected = DelayLine::interpolateCubic (y0, y1, y2, y3, frac[s]);
+                    ASSERT_EQ (std::memcmp (&read[s], &expected, sizeof (float)), 0)
+                        << "tap " << i0[s] << ", sample " << i << " of " << from << ".." << to;
+                }
+            }
+        }
+    }
+}
 } // namespace
