@@ -242,13 +242,20 @@ void ModulationModel::advanceDrift (const ModeVoicing& voicing, const BlockConst
     if (!(voicing.driftDepth > 0.0f))
         return;
 
+    // The phases run in locals: as members, each step would wait on the store of the one before.
+    float phaseA = driftPhaseA;
+    float phaseB = driftPhaseB;
+    const float stepA = k.driftStepA;
+    const float stepB = k.driftStepB;
     for (int i = 0; i < length; ++i)
     {
-        wrapPhase (driftPhaseA, k.driftStepA);
-        wrapPhase (driftPhaseB, k.driftStepB);
-        t.driftSineA[i] = driftPhaseA * EngineConstants::twoPi;
-        t.driftSineB[i] = driftPhaseB * EngineConstants::twoPi;
+        wrapPhase (phaseA, stepA);
+        wrapPhase (phaseB, stepB);
+        t.driftSineA[i] = phaseA * EngineConstants::twoPi;
+        t.driftSineB[i] = phaseB * EngineConstants::twoPi;
     }
+    driftPhaseA = phaseA;
+    driftPhaseB = phaseB;
 
     maths.sin (t.driftSineA.data(), t.driftSineA.data(), length);
     maths.sin (t.driftSineB.data(), t.driftSineB.data(), length);
@@ -278,6 +285,9 @@ void ModulationModel::prepareOscillators (const ModeVoicing& voicing, const Bloc
         cachedRateBase = rateBases[static_cast<size_t> (length - 1)];
     }
 
+    // Each sample's field is also kept one place on, as the next sample's field before it.
+    std::array<float, ChunkLayout::chunkLength + 1> before;
+    before[0] = previousField;
     for (int i = 0; i < length; ++i)
     {
         float rate = rateBases[i] * rateMinimumHz;
@@ -292,16 +302,17 @@ void ModulationModel::prepareOscillators (const ModeVoicing& voicing, const Bloc
 
         t.rate[i] = rate;
         t.h[i] = h;
+        before[static_cast<size_t> (i + 1)] = h;
         t.steps[i] = k.dt * EngineConstants::twoPi * rate;
     }
 
     // The field's slope from the sample before (from itself where there is none yet), in a loop
     // of its own so that it runs in vector lanes.
+    const float dt = k.dt;
     for (int i = 0; i < length; ++i)
     {
-        const float before = i == 0 ? previousField : t.h[static_cast<size_t> (i - 1)];
-        const float previous = before < 0.0f ? t.h[i] : before;
-        t.fieldSlope[i] = (t.h[i] - previous) / k.dt;
+        const float previous = before[i] < 0.0f ? t.h[i] : before[i];
+        t.fieldSlope[i] = (t.h[i] - previous) / dt;
     }
     previousField = t.h[static_cast<size_t> (length - 1)];
 }
