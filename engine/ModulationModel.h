@@ -452,15 +452,18 @@ bool ModulationModel::placeVoices (const ModeVoicing& voicing, const BlockConsta
         auto& taps = placement.tapIndex[v];
         line.locateChunk (delaySamples.data(), length, taps.data(), placement.frac[v].data());
 
-        // Without an early exit, so that the loop runs in vector lanes.
-        int meetsWrites = 0;
+        // Without an early exit, and the weights in a loop of their own, so that both loops run
+        // in vector lanes.
+        auto& weights = placement.weights[v];
         for (int i = 0; i < length; ++i)
         {
             const float weight = voiceWeight (static_cast<int> (v), k.halfVoiceCount, knobs.induction[i]);
-            const bool sounding = weight > 0.0f;
-            placement.weights[v][i] = sounding ? weight : 0.0f;
-            meetsWrites |= static_cast<int> (sounding & line.tapsMeetChunkWrites (taps[i], length));
+            weights[i] = weight > 0.0f ? weight : 0.0f;
         }
+        int meetsWrites = 0;
+        for (int i = 0; i < length; ++i)
+            meetsWrites |=
+                static_cast<int> ((weights[i] > 0.0f) & line.tapsMeetChunkWrites (taps[i], length));
         readsPrecedeWrites = readsPrecedeWrites && meetsWrites == 0;
 
         maths.exp (poleExponents.data(), placement.poles[v].data(), length);
