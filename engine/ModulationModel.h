@@ -136,8 +136,17 @@ private:
               const VoiceLanes::Lanes<Isa, voices>& rateRatio, float step,
               VoiceLanes::Lanes<Isa, voices>& position, VoiceLanes::Lanes<Isa, voices>& velocity) noexcept
     {
-        VoiceLanes::Lanes<Isa, voices> u{};
-        for (size_t l = 0; l < voices; ++l)
+        using L = VoiceLanes::Lanes<Isa, voices>;
+        L u{};
+        size_t first = 0;
+        if constexpr (VoiceLanes::hasFirstLaneBroadcast<Isa, L>)
+        {
+            // Oscillator 0's position starts the longest chain of the step, so it takes the
+            // quickest broadcast; each later one has the adds before it to arrive.
+            u = u + couplingColumns[0] * VoiceLanes::broadcastFirst<Isa> (position);
+            first = 1;
+        }
+        for (size_t l = first; l < voices; ++l)
             u = u + couplingColumns[l] * position[l];
 
         const VoiceLanes::Lanes<Isa, voices> stepRatio = rateRatio * step;
