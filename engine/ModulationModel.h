@@ -164,14 +164,38 @@ private:
     template <typename Isa>
     static void shapeOscillators (const ModeVoicing& voicing, const halvane::vecmath::VectorMath& maths,
                                   int length, Trajectory& t) noexcept;
+    /** The field's flux through a coil on sample n, for one voice (V a float) or for every voice
+        in lanes. */
+    template <typename V>
+    static HALVANE_STAGE_INLINE V fieldFluxOf (const Trajectory& t, size_t n, const V& shapeRaw,
+                                               float area) noexcept
+    {
+        const V shape = shapeRaw / shapeNormaliser;
+        return area * t.h[n] * shape;
+    }
+
+    /** The voltage induced in a coil on sample n: its current opposes the change of the flux of
+        the soft-clipped copy of its oscillator. */
+    template <typename V, typename R>
+    static HALVANE_STAGE_INLINE V inducedVoltage (const Trajectory& t, size_t n, const R& ratio,
+                                                  const V& shapeRaw, const V& oscillatorVelocity, float turns,
+                                                  float area) noexcept
+    {
+        const float h = t.h[n];
+        const V shape = shapeRaw / shapeNormaliser;
+        const V shapeChange = EngineConstants::twoPi * t.rate[n] * ratio * oscillatorVelocity;
+        const V fluxChange = shapeChange * ((1.0f - shapeRaw * shapeRaw) * shapeDrive / shapeNormaliser * h) +
+                             shape * t.fieldSlope[n];
+        return fluxChange * (-turns * area);
+    }
+
     template <typename Isa>
     static void induceVoltages (const ModeVoicing& voicing, const BlockConstants& k, int length,
                                 const Trajectory& t, ChunkLayout::VoiceChunk& inducedVoltage,
                                 ChunkLayout::VoiceChunk& fieldFlux) noexcept;
     template <typename Isa>
     void runRingAndCoils (const ModeVoicing& voicing, const BlockConstants& k, Trajectory& ahead,
-                          int aheadLength, const ChunkLayout::VoiceChunk& inducedVoltage, int length,
-                          ChunkLayout::VoiceChunk& currents) noexcept;
+                          int aheadLength, Trajectory& t, int length) noexcept;
     template <typename Isa>
     static bool placeVoices (const ModeVoicing& voicing, const BlockConstants& k,
                              const halvane::vecmath::VectorMath& maths,
@@ -207,7 +231,7 @@ void ModulationModel::startBlock (const ModeVoicing& voicing, const BlockConstan
     Trajectory& t = trajectories[running];
     prepareOscillators<Isa> (voicing, k, maths, knobs, length, t);
     // No coil steps yet (a length of 0): the ring alone. The coils' arrays go unread and unwritten.
-    runRingAndCoils<Isa> (voicing, k, t, length, t.coilFluxes, 0, t.coilFluxes);
+    runRingAndCoils<Isa> (voicing, k, t, length, t, 0);
     shapeOscillators<Isa> (voicing, maths, length, t);
 }
 
@@ -223,20 +247,12 @@ bool ModulationModel::advance (const ModeVoicing& voicing, const BlockConstants&
     if (nextLength > 0)
         prepareOscillators<Isa> (voicing, k, maths, nextKnobs, nextLength, ahead);
 
-    ChunkLayout::VoiceChunk inducedVoltage, fieldFlux, currents;
-    induceVoltages<Isa> (voicing, k, length, t, inducedVoltage, fieldFlux);
-    runRingAndCoils<Isa> (voicing, k, ahead, nextLength, inducedVoltage, length, currents);
+    runRingAndCoils<Isa> (voicing, k, ahead, nextLength, t, length);
     if (nextLength > 0)
         shapeOscillators<Isa> (voicing, maths, nextLength, ahead);
 
-    const float inductance = voicing.coilInductance;
-    const float turns = voicing.coilTurns;
     for (size_t v = 0; v < static_cast<size_t> (voicing.voiceCount); ++v)
-    {
-        for (int i = 0; i < length; ++i)
-            t.coilFluxes[v][i] = currents[v][i] * inductance / turns + fieldFlux[v][i];
-        flux[v] = t.coilFluxes[v][length - 1];
-    }
+        flux[v] = t.coilFluxes[v][static_cast<size_t> (length - 1)];
 
     const bool readsPrecedeWrites = placeVoices<Isa> (voicing, k, maths, knobs, length, line, t, placement);
     running = 1 - running;
@@ -351,23 +367,17 @@ void ModulationModel::induceVoltages (const ModeVoicing& voicing, const BlockCon
         const float ratio = k.rateRatio[v];
         for (int i = 0; i < length; ++i)
         {
-            const float shapeRaw = t.shapeRaw[v][i];
-            const float h = t.h[i];
-            const float shape = shapeRaw / shapeNormaliser;
-            fieldFlux[v][i] = area * h * shape;
-            const float shapeChange = EngineConstants::twoPi * t.rate[i] * ratio * t.velocity[v][i];
-            const float fluxChange =
-                shapeChange * ((1.0f - shapeRaw * shapeRaw) * shapeDrive / shapeNormaliser * h) +
-                shape * t.fieldSlope[i];
-            inducedVoltage[v][i] = fluxChange * (-turns * area);
+            const auto n = static_cast<size_t> (i);
+            fieldFlux[v][n] = fieldFluxOf (t, n, t.shapeRaw[v][n], area);
+            inducedVoltage[v][n] = ModulationModel::inducedVoltage (t, n, ratio, t.shapeRaw[v][n],
+                                                                    t.velocity[v][n], turns, area);
         }
     }
 }
 
 template <typename Isa>
 void ModulationModel::runRingAndCoils (const ModeVoicing& voicing, const BlockConstants& k, Trajectory& ahead,
-                                       int aheadLength, const ChunkLayout::VoiceChunk& inducedVoltage,
-                                       int length, ChunkLayout::VoiceChunk& currents) noexcept
+                                       int aheadLength, Trajectory& t, int length) noexcept
 {
     // The ring's state, its coupling and its rates, and the coils' currents, stay in registers for
     // the whole chunk, every oscillator and every coil in a lane of its own. The ring's steps
@@ -375,6 +385,8 @@ void ModulationModel::runRingAndCoils (const ModeVoicing& voicing, const BlockCo
     // loop runs both chains side by side.
     const float resistance = voicing.coilResistance;
     const float inductance = voicing.coilInductance;
+    const float turns = voicing.coilTurns;
+    const float area = voicing.coilArea;
     const float dt = k.dt;
     ChunkLayout::withVoiceCount (
         voicing.voiceCount,
@@ -403,28 +415,70 @@ void ModulationModel::runRingAndCoils (const ModeVoicing& voicing, const BlockCo
             { coilCurrents = coilCurrents + (induced - coilCurrents * resistance) * dt / inductance; };
 
             const int both = std::min (aheadLength, length);
-            VoiceLanes::forEachSample<count, Lanes, 1, 3> (
-                0, both, {&inducedVoltage}, {&ahead.position, &ahead.velocity, &currents},
-                [&] (int i, const std::array<Lanes, 1>& in, std::array<Lanes, 3>& out)
+            const auto runRingOnly = [&]
+            {
+                VoiceLanes::forEachSample<count, Lanes, 0, 2> (
+                    both, aheadLength, {}, {&ahead.position, &ahead.velocity},
+                    [&] (int i, const std::array<Lanes, 0>&, std::array<Lanes, 2>& out)
+                    {
+                        stepRingAt (i);
+                        out = {pos, vel};
+                    });
+            };
+
+            // In vector lanes, each sample's induced voltages and coil fluxes are worked out
+            // alongside its coil step, in the time the ring's chain leaves free. The baseline's
+            // six voices (a float each) run them over the chunk voice by voice first, as there
+            // each division of a sample would take one instruction per voice.
+            if constexpr (!std::is_same_v<Lanes, VoiceLanes::Array<count>>)
+            {
+                const auto stepCoilsAt = [&] (int i, const Lanes& shapeRaw, const Lanes& oscillatorVelocity)
                 {
-                    stepRingAt (i);
-                    stepCoils (in[0]);
-                    out = {pos, vel, coilCurrents};
-                });
-            VoiceLanes::forEachSample<count, Lanes, 0, 2> (
-                both, aheadLength, {}, {&ahead.position, &ahead.velocity},
-                [&] (int i, const std::array<Lanes, 0>&, std::array<Lanes, 2>& out)
-                {
-                    stepRingAt (i);
-                    out = {pos, vel};
-                });
-            VoiceLanes::forEachSample<count, Lanes, 1, 1> (
-                both, length, {&inducedVoltage}, {&currents},
-                [&] (int, const std::array<Lanes, 1>& in, std::array<Lanes, 1>& out)
-                {
-                    stepCoils (in[0]);
-                    out = {coilCurrents};
-                });
+                    const auto n = static_cast<size_t> (i);
+                    const Lanes induced =
+                        inducedVoltage (t, n, ratios, shapeRaw, oscillatorVelocity, turns, area);
+                    stepCoils (induced);
+                    return coilCurrents * inductance / turns + fieldFluxOf (t, n, shapeRaw, area);
+                };
+                VoiceLanes::forEachSample<count, Lanes, 2, 3> (
+                    0, both, {&t.shapeRaw, &t.velocity}, {&ahead.position, &ahead.velocity, &t.coilFluxes},
+                    [&] (int i, const std::array<Lanes, 2>& in, std::array<Lanes, 3>& out)
+                    {
+                        stepRingAt (i);
+                        const Lanes coilFlux = stepCoilsAt (i, in[0], in[1]);
+                        out = {pos, vel, coilFlux};
+                    });
+                runRingOnly();
+                VoiceLanes::forEachSample<count, Lanes, 2, 1> (
+                    both, length, {&t.shapeRaw, &t.velocity}, {&t.coilFluxes},
+                    [&] (int i, const std::array<Lanes, 2>& in, std::array<Lanes, 1>& out)
+                    { out = {stepCoilsAt (i, in[0], in[1])}; });
+            }
+            else
+            {
+                ChunkLayout::VoiceChunk induced, fieldFlux, currents;
+                induceVoltages<Isa> (voicing, k, length, t, induced, fieldFlux);
+                VoiceLanes::forEachSample<count, Lanes, 1, 3> (
+                    0, both, {&induced}, {&ahead.position, &ahead.velocity, &currents},
+                    [&] (int i, const std::array<Lanes, 1>& in, std::array<Lanes, 3>& out)
+                    {
+                        stepRingAt (i);
+                        stepCoils (in[0]);
+                        out = {pos, vel, coilCurrents};
+                    });
+                runRingOnly();
+                VoiceLanes::forEachSample<count, Lanes, 1, 1> (
+                    both, length, {&induced}, {&currents},
+                    [&] (int, const std::array<Lanes, 1>& in, std::array<Lanes, 1>& out)
+                    {
+                        stepCoils (in[0]);
+                        out = {coilCurrents};
+                    });
+
+                for (size_t v = 0; v < count; ++v)
+                    for (int i = 0; i < length; ++i)
+                        t.coilFluxes[v][i] = currents[v][i] * inductance / turns + fieldFlux[v][i];
+            }
 
             VoiceLanes::store<count> (pos, position);
             VoiceLanes::store<count> (vel, velocity);
