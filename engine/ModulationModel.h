@@ -196,6 +196,12 @@ private:
     template <typename Isa>
     void runRingAndCoils (const ModeVoicing& voicing, const BlockConstants& k, Trajectory& ahead,
                           int aheadLength, Trajectory& t, int length) noexcept;
+#if defined(__GNUC__) || defined(__clang__)
+    /** The ring's and the coils' steps for six voices in the baseline copy. */
+    void runSixInHalves (const BlockConstants& k, Trajectory& ahead, int aheadLength,
+                         const ChunkLayout::VoiceChunk& induced, int length, float resistance,
+                         float inductance, ChunkLayout::VoiceChunk& currents) noexcept;
+#endif
     template <typename Isa>
     static bool placeVoices (const ModeVoicing& voicing, const BlockConstants& k,
                              const halvane::vecmath::VectorMath& maths,
@@ -458,6 +464,16 @@ void ModulationModel::runRingAndCoils (const ModeVoicing& voicing, const BlockCo
             {
                 ChunkLayout::VoiceChunk induced, fieldFlux, currents;
                 induceVoltages<Isa> (voicing, k, length, t, induced, fieldFlux);
+#if defined(__GNUC__) || defined(__clang__)
+                if constexpr (count == 6)
+                {
+                    runSixInHalves (k, ahead, aheadLength, induced, length, resistance, inductance, currents);
+                    for (size_t v = 0; v < count; ++v)
+                        for (int i = 0; i < length; ++i)
+                            t.coilFluxes[v][i] = currents[v][i] * inductance / turns + fieldFlux[v][i];
+                    return;
+                }
+#endif
                 VoiceLanes::forEachSample<count, Lanes, 1, 3> (
                     0, both, {&induced}, {&ahead.position, &ahead.velocity, &currents},
                     [&] (int i, const std::array<Lanes, 1>& in, std::array<Lanes, 3>& out)
@@ -485,6 +501,109 @@ void ModulationModel::runRingAndCoils (const ModeVoicing& voicing, const BlockCo
             VoiceLanes::store<count> (coilCurrents, current);
         });
 }
+
+#if defined(__GNUC__) || defined(__clang__)
+HALVANE_STAGE_INLINE void ModulationModel::runSixInHalves (const BlockConstants& k, Trajectory& ahead,
+                                                           int aheadLength,
+                                                           const ChunkLayout::VoiceChunk& induced, int length,
+                                                           float resistance, float inductance,
+                                                           ChunkLayout::VoiceChunk& currents) noexcept
+{
+    // Six voices as one float each leave the compiler a scalar chain per oscillator, with the
+    // state spilled; in two four-lane halves (the second half's last two lanes 0) every
+    // oscillator's and every coil's operations are the same, a lane each.
+    using Four = VoiceLanes::FourLanes;
+    const auto half = [] (const ChunkLayout::VoiceValues& values, size_t first)
+    {
+        Four lanes{};
+        for (size_t v = first; v < std::min<size_t> (first + 4, 6); ++v)
+            lanes[v - first] = values[v];
+        return lanes;
+    };
+    const auto keep = [] (const Four& low, const Four& high, ChunkLayout::VoiceValues& values)
+    {
+        for (size_t v = 0; v < 4; ++v)
+            values[v] = low[v];
+        for (size_t v = 4; v < 6; ++v)
+            values[v] = high[v - 4];
+    };
+
+    Four posLow = half (position, 0), posHigh = half (position, 4);
+    Four velLow = half (velocity, 0), velHigh = half (velocity, 4);
+    const Four ratioLow = half (k.rateRatio, 0), ratioHigh = half (k.rateRatio, 4);
+    Four currentLow = half (current, 0), currentHigh = half (current, 4);
+    std::array<Four, 6> columnLow, columnHigh;
+    for (size_t l = 0; l < 6; ++l)
+    {
+        columnLow[l] = Four{};
+        columnHigh[l] = Four{};
+        for (size_t r = 0; r < 4; ++r)
+            columnLow[l][r] = inverse[r][l];
+        for (size_t r = 4; r < 6; ++r)
+            columnHigh[l][r - 4] = inverse[r][l];
+    }
+
+    const auto stepRingAt = [&] (size_t i)
+    {
+        Four uLow{}, uHigh{};
+        for (size_t l = 0; l < 4; ++l)
+        {
+            uLow = uLow + columnLow[l] * posLow[l];
+            uHigh = uHigh + columnHigh[l] * posLow[l];
+        }
+        for (size_t l = 4; l < 6; ++l)
+        {
+            uLow = uLow + columnLow[l] * posHigh[l - 4];
+            uHigh = uHigh + columnHigh[l] * posHigh[l - 4];
+        }
+        const float step = ahead.steps[i];
+        const Four stepLow = ratioLow * step, stepHigh = ratioHigh * step;
+        velLow = velLow - stepLow * uLow;
+        velHigh = velHigh - stepHigh * uHigh;
+        posLow = posLow + stepLow * velLow;
+        posHigh = posHigh + stepHigh * velHigh;
+        for (size_t v = 0; v < 4; ++v)
+        {
+            ahead.position[v][i] = posLow[v];
+            ahead.velocity[v][i] = velLow[v];
+        }
+        for (size_t v = 4; v < 6; ++v)
+        {
+            ahead.position[v][i] = posHigh[v - 4];
+            ahead.velocity[v][i] = velHigh[v - 4];
+        }
+    };
+    const float dt = k.dt;
+    const auto stepCoilsAt = [&] (size_t i)
+    {
+        const Four inLow = {induced[0][i], induced[1][i], induced[2][i], induced[3][i]};
+        const Four inHigh = {induced[4][i], induced[5][i], 0.0f, 0.0f};
+        currentLow = currentLow + (inLow - currentLow * resistance) * dt / inductance;
+        currentHigh = currentHigh + (inHigh - currentHigh * resistance) * dt / inductance;
+        for (size_t v = 0; v < 4; ++v)
+            currents[v][i] = currentLow[v];
+        for (size_t v = 4; v < 6; ++v)
+            currents[v][i] = currentHigh[v - 4];
+    };
+
+    const auto ringSteps = static_cast<size_t> (aheadLength);
+    const auto coilSteps = static_cast<size_t> (length);
+    const size_t both = std::min (ringSteps, coilSteps);
+    for (size_t i = 0; i < both; ++i)
+    {
+        stepRingAt (i);
+        stepCoilsAt (i);
+    }
+    for (size_t i = both; i < ringSteps; ++i)
+        stepRingAt (i);
+    for (size_t i = both; i < coilSteps; ++i)
+        stepCoilsAt (i);
+
+    keep (posLow, posHigh, position);
+    keep (velLow, velHigh, velocity);
+    keep (currentLow, currentHigh, current);
+}
+#endif
 
 template <typename Isa>
 bool ModulationModel::placeVoices (const ModeVoicing& voicing, const BlockConstants& k,
