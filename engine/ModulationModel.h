@@ -136,8 +136,17 @@ private:
               const VoiceLanes::Lanes<Isa, voices>& rateRatio, float step,
               VoiceLanes::Lanes<Isa, voices>& position, VoiceLanes::Lanes<Isa, voices>& velocity) noexcept
     {
-        VoiceLanes::Lanes<Isa, voices> u{};
-        for (size_t l = 0; l < voices; ++l)
+        using L = VoiceLanes::Lanes<Isa, voices>;
+        L u{};
+        size_t first = 0;
+        if constexpr (VoiceLanes::hasFirstLaneBroadcast<Isa, L>)
+        {
+            // Oscillator 0's position starts the longest chain of the step, so it takes the
+            // quickest broadcast; each later one has the adds before it to arrive.
+            u = u + couplingColumns[0] * VoiceLanes::broadcastFirst<Isa> (position);
+            first = 1;
+        }
+        for (size_t l = first; l < voices; ++l)
             u = u + couplingColumns[l] * position[l];
 
         const VoiceLanes::Lanes<Isa, voices> stepRatio = rateRatio * step;
@@ -155,14 +164,44 @@ private:
     template <typename Isa>
     static void shapeOscillators (const ModeVoicing& voicing, const halvane::vecmath::VectorMath& maths,
                                   int length, Trajectory& t) noexcept;
+    /** The field's flux through a coil on sample n, for one voice (V a float) or for every voice
+        in lanes. */
+    template <typename V>
+    static HALVANE_STAGE_INLINE V fieldFluxOf (const Trajectory& t, size_t n, const V& shapeRaw,
+                                               float area) noexcept
+    {
+        const V shape = shapeRaw / shapeNormaliser;
+        return area * t.h[n] * shape;
+    }
+
+    /** The voltage induced in a coil on sample n: its current opposes the change of the flux of
+        the soft-clipped copy of its oscillator. */
+    template <typename V, typename R>
+    static HALVANE_STAGE_INLINE V inducedVoltage (const Trajectory& t, size_t n, const R& ratio,
+                                                  const V& shapeRaw, const V& oscillatorVelocity, float turns,
+                                                  float area) noexcept
+    {
+        const float h = t.h[n];
+        const V shape = shapeRaw / shapeNormaliser;
+        const V shapeChange = EngineConstants::twoPi * t.rate[n] * ratio * oscillatorVelocity;
+        const V fluxChange = shapeChange * ((1.0f - shapeRaw * shapeRaw) * shapeDrive / shapeNormaliser * h) +
+                             shape * t.fieldSlope[n];
+        return fluxChange * (-turns * area);
+    }
+
     template <typename Isa>
     static void induceVoltages (const ModeVoicing& voicing, const BlockConstants& k, int length,
                                 const Trajectory& t, ChunkLayout::VoiceChunk& inducedVoltage,
                                 ChunkLayout::VoiceChunk& fieldFlux) noexcept;
     template <typename Isa>
     void runRingAndCoils (const ModeVoicing& voicing, const BlockConstants& k, Trajectory& ahead,
-                          int aheadLength, const ChunkLayout::VoiceChunk& inducedVoltage, int length,
-                          ChunkLayout::VoiceChunk& currents) noexcept;
+                          int aheadLength, Trajectory& t, int length) noexcept;
+#if defined(__GNUC__) || defined(__clang__)
+    /** The ring's and the coils' steps for six voices in the baseline copy. */
+    void runSixInHalves (const BlockConstants& k, Trajectory& ahead, int aheadLength,
+                         const ChunkLayout::VoiceChunk& induced, int length, float resistance,
+                         float inductance, ChunkLayout::VoiceChunk& currents) noexcept;
+#endif
     template <typename Isa>
     static bool placeVoices (const ModeVoicing& voicing, const BlockConstants& k,
                              const halvane::vecmath::VectorMath& maths,
@@ -198,7 +237,7 @@ void ModulationModel::startBlock (const ModeVoicing& voicing, const BlockConstan
     Trajectory& t = trajectories[running];
     prepareOscillators<Isa> (voicing, k, maths, knobs, length, t);
     // No coil steps yet (a length of 0): the ring alone. The coils' arrays go unread and unwritten.
-    runRingAndCoils<Isa> (voicing, k, t, length, t.coilFluxes, 0, t.coilFluxes);
+    runRingAndCoils<Isa> (voicing, k, t, length, t, 0);
     shapeOscillators<Isa> (voicing, maths, length, t);
 }
 
@@ -214,20 +253,12 @@ bool ModulationModel::advance (const ModeVoicing& voicing, const BlockConstants&
     if (nextLength > 0)
         prepareOscillators<Isa> (voicing, k, maths, nextKnobs, nextLength, ahead);
 
-    ChunkLayout::VoiceChunk inducedVoltage, fieldFlux, currents;
-    induceVoltages<Isa> (voicing, k, length, t, inducedVoltage, fieldFlux);
-    runRingAndCoils<Isa> (voicing, k, ahead, nextLength, inducedVoltage, length, currents);
+    runRingAndCoils<Isa> (voicing, k, ahead, nextLength, t, length);
     if (nextLength > 0)
         shapeOscillators<Isa> (voicing, maths, nextLength, ahead);
 
-    const float inductance = voicing.coilInductance;
-    const float turns = voicing.coilTurns;
     for (size_t v = 0; v < static_cast<size_t> (voicing.voiceCount); ++v)
-    {
-        for (int i = 0; i < length; ++i)
-            t.coilFluxes[v][i] = currents[v][i] * inductance / turns + fieldFlux[v][i];
-        flux[v] = t.coilFluxes[v][length - 1];
-    }
+        flux[v] = t.coilFluxes[v][static_cast<size_t> (length - 1)];
 
     const bool readsPrecedeWrites = placeVoices<Isa> (voicing, k, maths, knobs, length, line, t, placement);
     running = 1 - running;
@@ -242,13 +273,20 @@ void ModulationModel::advanceDrift (const ModeVoicing& voicing, const BlockConst
     if (!(voicing.driftDepth > 0.0f))
         return;
 
+    // The phases run in locals: as members, each step would wait on the store of the one before.
+    float phaseA = driftPhaseA;
+    float phaseB = driftPhaseB;
+    const float stepA = k.driftStepA;
+    const float stepB = k.driftStepB;
     for (int i = 0; i < length; ++i)
     {
-        wrapPhase (driftPhaseA, k.driftStepA);
-        wrapPhase (driftPhaseB, k.driftStepB);
-        t.driftSineA[i] = driftPhaseA * EngineConstants::twoPi;
-        t.driftSineB[i] = driftPhaseB * EngineConstants::twoPi;
+        wrapPhase (phaseA, stepA);
+        wrapPhase (phaseB, stepB);
+        t.driftSineA[i] = phaseA * EngineConstants::twoPi;
+        t.driftSineB[i] = phaseB * EngineConstants::twoPi;
     }
+    driftPhaseA = phaseA;
+    driftPhaseB = phaseB;
 
     maths.sin (t.driftSineA.data(), t.driftSineA.data(), length);
     maths.sin (t.driftSineB.data(), t.driftSineB.data(), length);
@@ -278,6 +316,9 @@ void ModulationModel::prepareOscillators (const ModeVoicing& voicing, const Bloc
         cachedRateBase = rateBases[static_cast<size_t> (length - 1)];
     }
 
+    // Each sample's field is also kept one place on, as the next sample's field before it.
+    std::array<float, ChunkLayout::chunkLength + 1> before;
+    before[0] = previousField;
     for (int i = 0; i < length; ++i)
     {
         float rate = rateBases[i] * rateMinimumHz;
@@ -292,16 +333,17 @@ void ModulationModel::prepareOscillators (const ModeVoicing& voicing, const Bloc
 
         t.rate[i] = rate;
         t.h[i] = h;
+        before[static_cast<size_t> (i + 1)] = h;
         t.steps[i] = k.dt * EngineConstants::twoPi * rate;
     }
 
     // The field's slope from the sample before (from itself where there is none yet), in a loop
     // of its own so that it runs in vector lanes.
+    const float dt = k.dt;
     for (int i = 0; i < length; ++i)
     {
-        const float before = i == 0 ? previousField : t.h[static_cast<size_t> (i - 1)];
-        const float previous = before < 0.0f ? t.h[i] : before;
-        t.fieldSlope[i] = (t.h[i] - previous) / k.dt;
+        const float previous = before[i] < 0.0f ? t.h[i] : before[i];
+        t.fieldSlope[i] = (t.h[i] - previous) / dt;
     }
     previousField = t.h[static_cast<size_t> (length - 1)];
 }
@@ -331,23 +373,17 @@ void ModulationModel::induceVoltages (const ModeVoicing& voicing, const BlockCon
         const float ratio = k.rateRatio[v];
         for (int i = 0; i < length; ++i)
         {
-            const float shapeRaw = t.shapeRaw[v][i];
-            const float h = t.h[i];
-            const float shape = shapeRaw / shapeNormaliser;
-            fieldFlux[v][i] = area * h * shape;
-            const float shapeChange = EngineConstants::twoPi * t.rate[i] * ratio * t.velocity[v][i];
-            const float fluxChange =
-                shapeChange * ((1.0f - shapeRaw * shapeRaw) * shapeDrive / shapeNormaliser * h) +
-                shape * t.fieldSlope[i];
-            inducedVoltage[v][i] = fluxChange * (-turns * area);
+            const auto n = static_cast<size_t> (i);
+            fieldFlux[v][n] = fieldFluxOf (t, n, t.shapeRaw[v][n], area);
+            inducedVoltage[v][n] = ModulationModel::inducedVoltage (t, n, ratio, t.shapeRaw[v][n],
+                                                                    t.velocity[v][n], turns, area);
         }
     }
 }
 
 template <typename Isa>
 void ModulationModel::runRingAndCoils (const ModeVoicing& voicing, const BlockConstants& k, Trajectory& ahead,
-                                       int aheadLength, const ChunkLayout::VoiceChunk& inducedVoltage,
-                                       int length, ChunkLayout::VoiceChunk& currents) noexcept
+                                       int aheadLength, Trajectory& t, int length) noexcept
 {
     // The ring's state, its coupling and its rates, and the coils' currents, stay in registers for
     // the whole chunk, every oscillator and every coil in a lane of its own. The ring's steps
@@ -355,6 +391,8 @@ void ModulationModel::runRingAndCoils (const ModeVoicing& voicing, const BlockCo
     // loop runs both chains side by side.
     const float resistance = voicing.coilResistance;
     const float inductance = voicing.coilInductance;
+    const float turns = voicing.coilTurns;
+    const float area = voicing.coilArea;
     const float dt = k.dt;
     ChunkLayout::withVoiceCount (
         voicing.voiceCount,
@@ -383,34 +421,189 @@ void ModulationModel::runRingAndCoils (const ModeVoicing& voicing, const BlockCo
             { coilCurrents = coilCurrents + (induced - coilCurrents * resistance) * dt / inductance; };
 
             const int both = std::min (aheadLength, length);
-            VoiceLanes::forEachSample<count, Lanes, 1, 3> (
-                0, both, {&inducedVoltage}, {&ahead.position, &ahead.velocity, &currents},
-                [&] (int i, const std::array<Lanes, 1>& in, std::array<Lanes, 3>& out)
+            const auto runRingOnly = [&]
+            {
+                VoiceLanes::forEachSample<count, Lanes, 0, 2> (
+                    both, aheadLength, {}, {&ahead.position, &ahead.velocity},
+                    [&] (int i, const std::array<Lanes, 0>&, std::array<Lanes, 2>& out)
+                    {
+                        stepRingAt (i);
+                        out = {pos, vel};
+                    });
+            };
+
+            // In vector lanes, each sample's induced voltages and coil fluxes are worked out
+            // alongside its coil step, in the time the ring's chain leaves free. The baseline's
+            // six voices (a float each) run them over the chunk voice by voice first, as there
+            // each division of a sample would take one instruction per voice.
+            if constexpr (!std::is_same_v<Lanes, VoiceLanes::Array<count>>)
+            {
+                const auto stepCoilsAt = [&] (int i, const Lanes& shapeRaw, const Lanes& oscillatorVelocity)
                 {
-                    stepRingAt (i);
-                    stepCoils (in[0]);
-                    out = {pos, vel, coilCurrents};
-                });
-            VoiceLanes::forEachSample<count, Lanes, 0, 2> (
-                both, aheadLength, {}, {&ahead.position, &ahead.velocity},
-                [&] (int i, const std::array<Lanes, 0>&, std::array<Lanes, 2>& out)
+                    const auto n = static_cast<size_t> (i);
+                    const Lanes induced =
+                        inducedVoltage (t, n, ratios, shapeRaw, oscillatorVelocity, turns, area);
+                    stepCoils (induced);
+                    return coilCurrents * inductance / turns + fieldFluxOf (t, n, shapeRaw, area);
+                };
+                VoiceLanes::forEachSample<count, Lanes, 2, 3> (
+                    0, both, {&t.shapeRaw, &t.velocity}, {&ahead.position, &ahead.velocity, &t.coilFluxes},
+                    [&] (int i, const std::array<Lanes, 2>& in, std::array<Lanes, 3>& out)
+                    {
+                        stepRingAt (i);
+                        const Lanes coilFlux = stepCoilsAt (i, in[0], in[1]);
+                        out = {pos, vel, coilFlux};
+                    });
+                runRingOnly();
+                VoiceLanes::forEachSample<count, Lanes, 2, 1> (
+                    both, length, {&t.shapeRaw, &t.velocity}, {&t.coilFluxes},
+                    [&] (int i, const std::array<Lanes, 2>& in, std::array<Lanes, 1>& out)
+                    { out = {stepCoilsAt (i, in[0], in[1])}; });
+            }
+            else
+            {
+                ChunkLayout::VoiceChunk induced, fieldFlux, currents;
+                induceVoltages<Isa> (voicing, k, length, t, induced, fieldFlux);
+#if defined(__GNUC__) || defined(__clang__)
+                if constexpr (count == 6)
                 {
-                    stepRingAt (i);
-                    out = {pos, vel};
-                });
-            VoiceLanes::forEachSample<count, Lanes, 1, 1> (
-                both, length, {&inducedVoltage}, {&currents},
-                [&] (int, const std::array<Lanes, 1>& in, std::array<Lanes, 1>& out)
-                {
-                    stepCoils (in[0]);
-                    out = {coilCurrents};
-                });
+                    runSixInHalves (k, ahead, aheadLength, induced, length, resistance, inductance, currents);
+                    for (size_t v = 0; v < count; ++v)
+                        for (int i = 0; i < length; ++i)
+                            t.coilFluxes[v][i] = currents[v][i] * inductance / turns + fieldFlux[v][i];
+                    return;
+                }
+#endif
+                VoiceLanes::forEachSample<count, Lanes, 1, 3> (
+                    0, both, {&induced}, {&ahead.position, &ahead.velocity, &currents},
+                    [&] (int i, const std::array<Lanes, 1>& in, std::array<Lanes, 3>& out)
+                    {
+                        stepRingAt (i);
+                        stepCoils (in[0]);
+                        out = {pos, vel, coilCurrents};
+                    });
+                runRingOnly();
+                VoiceLanes::forEachSample<count, Lanes, 1, 1> (
+                    both, length, {&induced}, {&currents},
+                    [&] (int, const std::array<Lanes, 1>& in, std::array<Lanes, 1>& out)
+                    {
+                        stepCoils (in[0]);
+                        out = {coilCurrents};
+                    });
+
+                for (size_t v = 0; v < count; ++v)
+                    for (int i = 0; i < length; ++i)
+                        t.coilFluxes[v][i] = currents[v][i] * inductance / turns + fieldFlux[v][i];
+            }
 
             VoiceLanes::store<count> (pos, position);
             VoiceLanes::store<count> (vel, velocity);
             VoiceLanes::store<count> (coilCurrents, current);
         });
 }
+
+#if defined(__GNUC__) || defined(__clang__)
+HALVANE_STAGE_INLINE void ModulationModel::runSixInHalves (const BlockConstants& k, Trajectory& ahead,
+                                                           int aheadLength,
+                                                           const ChunkLayout::VoiceChunk& induced, int length,
+                                                           float resistance, float inductance,
+                                                           ChunkLayout::VoiceChunk& currents) noexcept
+{
+    // Six voices as one float each leave the compiler a scalar chain per oscillator, with the
+    // state spilled; in two four-lane halves (the second half's last two lanes 0) every
+    // oscillator's and every coil's operations are the same, a lane each.
+    using Four = VoiceLanes::FourLanes;
+    const auto half = [] (const ChunkLayout::VoiceValues& values, size_t first)
+    {
+        Four lanes{};
+        for (size_t v = first; v < std::min<size_t> (first + 4, 6); ++v)
+            lanes[v - first] = values[v];
+        return lanes;
+    };
+    const auto keep = [] (const Four& low, const Four& high, ChunkLayout::VoiceValues& values)
+    {
+        for (size_t v = 0; v < 4; ++v)
+            values[v] = low[v];
+        for (size_t v = 4; v < 6; ++v)
+            values[v] = high[v - 4];
+    };
+
+    Four posLow = half (position, 0), posHigh = half (position, 4);
+    Four velLow = half (velocity, 0), velHigh = half (velocity, 4);
+    const Four ratioLow = half (k.rateRatio, 0), ratioHigh = half (k.rateRatio, 4);
+    Four currentLow = half (current, 0), currentHigh = half (current, 4);
+    std::array<Four, 6> columnLow, columnHigh;
+    for (size_t l = 0; l < 6; ++l)
+    {
+        columnLow[l] = Four{};
+        columnHigh[l] = Four{};
+        for (size_t r = 0; r < 4; ++r)
+            columnLow[l][r] = inverse[r][l];
+        for (size_t r = 4; r < 6; ++r)
+            columnHigh[l][r - 4] = inverse[r][l];
+    }
+
+    const auto stepRingAt = [&] (size_t i)
+    {
+        Four uLow{}, uHigh{};
+        for (size_t l = 0; l < 4; ++l)
+        {
+            uLow = uLow + columnLow[l] * posLow[l];
+            uHigh = uHigh + columnHigh[l] * posLow[l];
+        }
+        for (size_t l = 4; l < 6; ++l)
+        {
+            uLow = uLow + columnLow[l] * posHigh[l - 4];
+            uHigh = uHigh + columnHigh[l] * posHigh[l - 4];
+        }
+        const float step = ahead.steps[i];
+        const Four stepLow = ratioLow * step, stepHigh = ratioHigh * step;
+        velLow = velLow - stepLow * uLow;
+        velHigh = velHigh - stepHigh * uHigh;
+        posLow = posLow + stepLow * velLow;
+        posHigh = posHigh + stepHigh * velHigh;
+        for (size_t v = 0; v < 4; ++v)
+        {
+            ahead.position[v][i] = posLow[v];
+            ahead.velocity[v][i] = velLow[v];
+        }
+        for (size_t v = 4; v < 6; ++v)
+        {
+            ahead.position[v][i] = posHigh[v - 4];
+            ahead.velocity[v][i] = velHigh[v - 4];
+        }
+    };
+    const float dt = k.dt;
+    const auto stepCoilsAt = [&] (size_t i)
+    {
+        const Four inLow = {induced[0][i], induced[1][i], induced[2][i], induced[3][i]};
+        const Four inHigh = {induced[4][i], induced[5][i], 0.0f, 0.0f};
+        currentLow = currentLow + (inLow - currentLow * resistance) * dt / inductance;
+        currentHigh = currentHigh + (inHigh - currentHigh * resistance) * dt / inductance;
+        for (size_t v = 0; v < 4; ++v)
+            currents[v][i] = currentLow[v];
+        for (size_t v = 4; v < 6; ++v)
+            currents[v][i] = currentHigh[v - 4];
+    };
+
+    const auto ringSteps = static_cast<size_t> (aheadLength);
+    const auto coilSteps = static_cast<size_t> (length);
+    const size_t both = std::min (ringSteps, coilSteps);
+    for (size_t i = 0; i < both; ++i)
+    {
+        stepRingAt (i);
+        stepCoilsAt (i);
+    }
+    for (size_t i = both; i < ringSteps; ++i)
+        stepRingAt (i);
+    for (size_t i = both; i < coilSteps; ++i)
+        stepCoilsAt (i);
+
+    keep (posLow, posHigh, position);
+    keep (velLow, velHigh, velocity);
+    keep (currentLow, currentHigh, current);
+}
+#endif
 
 template <typename Isa>
 bool ModulationModel::placeVoices (const ModeVoicing& voicing, const BlockConstants& k,
@@ -441,15 +634,18 @@ bool ModulationModel::placeVoices (const ModeVoicing& voicing, const BlockConsta
         auto& taps = placement.tapIndex[v];
         line.locateChunk (delaySamples.data(), length, taps.data(), placement.frac[v].data());
 
-        // Without an early exit, so that the loop runs in vector lanes.
-        int meetsWrites = 0;
+        // Without an early exit, and the weights in a loop of their own, so that both loops run
+        // in vector lanes.
+        auto& weights = placement.weights[v];
         for (int i = 0; i < length; ++i)
         {
             const float weight = voiceWeight (static_cast<int> (v), k.halfVoiceCount, knobs.induction[i]);
-            const bool sounding = weight > 0.0f;
-            placement.weights[v][i] = sounding ? weight : 0.0f;
-            meetsWrites |= static_cast<int> (sounding & line.tapsMeetChunkWrites (taps[i], length));
+            weights[i] = weight > 0.0f ? weight : 0.0f;
         }
+        int meetsWrites = 0;
+        for (int i = 0; i < length; ++i)
+            meetsWrites |=
+                static_cast<int> ((weights[i] > 0.0f) & line.tapsMeetChunkWrites (taps[i], length));
         readsPrecedeWrites = readsPrecedeWrites && meetsWrites == 0;
 
         maths.exp (poleExponents.data(), placement.poles[v].data(), length);

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 /** The last stage: the voice sums scaled by the sounding voices, saturated by a Langevin magnetic
     core whose softness Flux sets, low-passed at the mode's tone corner and mixed with the dry
@@ -149,11 +148,9 @@ void OutputCore::drive (const BlockConstants& k, const halvane::vecmath::VectorM
     // again only when its input changes.
     ChunkLayout::ChunkValues driveLeft, driveRight, coreScales;
     ChunkLayout::ChunkValues tanhLeft, tanhRight;
+    ChunkLayout::ChunkValues levels;
     float levelInput = -1.0f;
     float level = 0.0f;
-    float softnessInput = std::numeric_limits<float>::quiet_NaN();
-    float softness = 0.0f;
-    float scale = 0.0f;
     for (int i = from; i < to; ++i)
     {
         if (!juce::exactlyEqual (sums.weightSquareSum[i], levelInput))
@@ -161,17 +158,19 @@ void OutputCore::drive (const BlockConstants& k, const halvane::vecmath::VectorM
             levelInput = sums.weightSquareSum[i];
             level = k.outputGainBase / std::sqrt (std::max (levelInput, 1.0f));
         }
-        if (!juce::exactlyEqual (flux[i], softnessInput))
-        {
-            softnessInput = flux[i];
-            softness = ((1.0f - softnessInput) * 2.5f * (1.0f - softnessInput) + 0.12f) * 1000.0f;
-            scale = coreOutputScale (softness);
-        }
+        levels[i] = level;
+    }
 
+    // The softness is worked out again on every sample, which gives the bits of the value kept
+    // (equal inputs, +0 and -0 included, give equal softnesses), so that this loop, with its
+    // divisions, runs in vector lanes.
+    for (int i = from; i < to; ++i)
+    {
+        const float softness = ((1.0f - flux[i]) * 2.5f * (1.0f - flux[i]) + 0.12f) * 1000.0f;
         wet.feedback[i] = sums.wetSum[i] / std::max (sums.weightSum[i], 1.0f);
-        coreScales[i] = scale;
-        driveLeft[i] = coreDrive (level * sums.left[i], softness);
-        driveRight[i] = coreDrive (level * sums.right[i], softness);
+        coreScales[i] = coreOutputScale (softness);
+        driveLeft[i] = coreDrive (levels[i] * sums.left[i], softness);
+        driveRight[i] = coreDrive (levels[i] * sums.right[i], softness);
     }
 
     // Every drive's tanh, also where the series stands in for it and the value goes unread.

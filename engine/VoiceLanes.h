@@ -298,6 +298,38 @@ HALVANE_STAGE_INLINE void storeBlock (const L* samples, int i, ChunkLayout::Voic
     storeSample<voices, L, first> (samples[0], i, chunk);
 }
 
+/** Whether broadcastFirst has an instruction of its own for the lanes L of the copy for Isa: the
+    AVX2 copy's, where the compiler's broadcast of a lane (an in-lane shuffle, and for eight lanes
+    a copy across the halves) takes several cycles more than vbroadcastss. */
+template <typename Isa, typename L>
+inline constexpr bool hasFirstLaneBroadcast = false;
+
+#if defined(HALVANE_LANES_X86) && defined(__AVX2__)
+template <>
+inline constexpr bool hasFirstLaneBroadcast<StageIsa::Avx2, FourLanes> = true;
+template <>
+inline constexpr bool hasFirstLaneBroadcast<StageIsa::Avx2, EightLanes> = true;
+#endif
+
+/** Lane 0 of a in every lane: a copy, no arithmetic. */
+template <typename Isa, typename L>
+HALVANE_STAGE_INLINE L broadcastFirst (const L& a) noexcept
+{
+#if defined(HALVANE_LANES_X86) && defined(__AVX2__)
+    if constexpr (hasFirstLaneBroadcast<Isa, L> && std::is_same_v<L, EightLanes>)
+        return _mm256_broadcastss_ps (_mm256_castps256_ps128 (a));
+    else if constexpr (hasFirstLaneBroadcast<Isa, L> && std::is_same_v<L, FourLanes>)
+        return _mm_broadcastss_ps (a);
+    else
+#endif
+    {
+        L result = a;
+        for (size_t i = 0; i < sizeof (L) / sizeof (float); ++i)
+            result[i] = a[0];
+        return result;
+    }
+}
+
 /** Runs step (sample index, inputs in lanes, outputs in lanes) over samples from..to - 1 in order:
     the inputs, chunk quantities of every voice, are read into lanes a block at a time and the
     outputs written back the same way, which costs far less than moving each voice's float
