@@ -10,7 +10,7 @@ namespace halvane::vecmath
 // 2^(k/32) * 2^(r/32) from the table and the cubic, for xd = (k + r) ln2 / 32, in double.
 // `scaled` carries the rounding of k into the table index. Shared by expf and powf.
 template <class P>
-inline typename P::D exp2FromReduced (typename P::L kBits, typename P::D r, const double* poly)
+HALVANE_PACK_INLINE typename P::D exp2FromReduced (typename P::L kBits, typename P::D r, const double* poly)
 {
     using D = typename P::D;
     const auto table =
@@ -31,7 +31,7 @@ inline typename P::D exp2FromReduced (typename P::L kBits, typename P::D r, cons
 // the polynomial fused as in its build for processors with FMA. |x| >= 88 and NaN go to the
 // scalar kernel.
 template <class P>
-inline typename P::D expHalf (typename P::D xd)
+HALVANE_PACK_INLINE typename P::D expHalf (typename P::D xd)
 {
     using D = typename P::D;
     const D scale = P::splatDouble (libm::expScale);

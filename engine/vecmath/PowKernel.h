@@ -7,7 +7,7 @@ namespace halvane::vecmath
 // log2(x) * y as glibc's powf computes it in double: x = 2^k z with z near one of 16 centres c,
 // log2(x) = k + log2(c) + log1p(z/c - 1)/ln2 by a quintic.
 template <class P>
-typename P::D yLog2x (typename P::F x, typename P::F y, bool high)
+HALVANE_PACK_INLINE typename P::D yLog2x (typename P::F x, typename P::F y, bool high)
 {
     using D = typename P::D;
     const auto d = [] (double v) { return P::splatDouble (v); };
@@ -46,7 +46,7 @@ typename P::D yLog2x (typename P::F x, typename P::F y, bool high)
 // 2^(y log2 x) for |y log2 x| < 126: rounded to k/32 through the adder (no multiply to fuse), then
 // the table and the cubic.
 template <class P>
-typename P::D powHalf (typename P::D ylogx)
+HALVANE_PACK_INLINE typename P::D powHalf (typename P::D ylogx)
 {
     using D = typename P::D;
     const D shift = P::splatDouble (libm::roundingShift / libm::exp2TableSize);

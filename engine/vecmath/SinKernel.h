@@ -16,7 +16,7 @@ namespace halvane::vecmath
 
 // The sine polynomial of the remainder, taken in the even quadrants.
 template <class P>
-typename P::D sinePolynomial (typename P::D reduced, typename P::D x2, typename P::H n)
+HALVANE_PACK_INLINE typename P::D sinePolynomial (typename P::D reduced, typename P::D x2, typename P::H n)
 {
     using D = typename P::D;
     const auto d = [] (double v) { return P::splatDouble (v); };
@@ -33,7 +33,7 @@ typename P::D sinePolynomial (typename P::D reduced, typename P::D x2, typename 
 // The cosine polynomial of the remainder's square, taken in the odd quadrants and negated in
 // quadrant 3 (where bit 1 of n is set).
 template <class P>
-typename P::D cosinePolynomial (typename P::D x2, typename P::H n)
+HALVANE_PACK_INLINE typename P::D cosinePolynomial (typename P::D x2, typename P::H n)
 {
     using D = typename P::D;
     const auto d = [] (double v) { return P::splatDouble (v); };
@@ -54,7 +54,7 @@ typename P::D cosinePolynomial (typename P::D x2, typename P::H n)
 // lane of the half takes it (the lanes whose results are dropped count too): nearby arguments, as
 // a signal's consecutive phases, mostly share a quadrant's parity.
 template <class P>
-typename P::D sinHalf (typename P::D x)
+HALVANE_PACK_INLINE typename P::D sinHalf (typename P::D x)
 {
     using D = typename P::D;
     const auto d = [] (double v) { return P::splatDouble (v); };
