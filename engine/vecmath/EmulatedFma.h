@@ -62,6 +62,42 @@ struct EmulatedFma
         return sumOntoLarger (c, productHigh, productLow);
     }
 
+    // The same where |a * b| <= |c| / 8 is known (the polynomials' steps whose constant term far
+    // outweighs the rest, the rounding of a product to an integer through the adder): c plus the
+    // rounded product is then the fused result itself unless it fell on a midpoint between two
+    // doubles, so the product's error is needed only there. The product's exponent is then at
+    // least 3 below c's and the sum's at most 1 below, so the sum, its rounding error and the
+    // midpoints beside it are all multiples of the product's ulp, while that error is at most half
+    // of it: only a sum exactly on a midpoint can be moved off its rounding by the error.
+    static double mulAddOntoMuchLarger (double a, double b, double c)
+    {
+        const double productHigh = a * b;
+        const double sum = c + productHigh;
+        if (onMidpoint (sum, productHigh - (sum - c)))
+            return mulAddOntoLarger (a, b, c);
+        return sum;
+    }
+
+    // Both: `narrow` a widened float or a small integer and |a * narrow| <= |c| / 8.
+    static double mulAddWidenedOntoMuchLarger (double a, double narrow, double c)
+    {
+        const double productHigh = a * narrow;
+        const double sum = c + productHigh;
+        if (onMidpoint (sum, productHigh - (sum - c)))
+            return mulAddWidenedOntoLarger (a, narrow, c);
+        return sum;
+    }
+
+    // Whether sum + error (sum rounded to nearest, error its exact rounding error) lies on the
+    // midpoint between sum and a neighbour: then and only then twice the error reaches that
+    // neighbour exactly. Any other non-zero error is below half the gap on its side, twice it
+    // below the whole gap, and sum plus it rounds to sum or that neighbour, a step of 0 or the gap.
+    static bool onMidpoint (double sum, double error)
+    {
+        const double twice = error + error;
+        return std::abs (error) > 0.0 && !(std::abs (((sum + twice) - sum) - twice) > 0.0);
+    }
+
     // a * narrow + c where c and the product's head (a's high half times `narrow`, exact) add up
     // exactly: the sum of that and the tail (a's low half times `narrow`, exact too) is then the
     // only rounding. The argument reductions, where c nearly cancels the product: c or `narrow`

@@ -17,12 +17,12 @@ HALVANE_PACK_INLINE typename P::D exp2FromReduced (typename P::L kBits, typename
         P::gatherLong (libm::exp2Table, P::andInt (kBits, P::splatLong (libm::exp2TableSize - 1)));
     const D scale =
         P::asDouble (P::addLong (table, P::template shiftLeftLong<52 - libm::exp2TableBits> (kBits)));
-    // |r| is at most half a step of the table, so each constant term outweighs the product
-    // added to it.
-    const D z = mulAddOntoLarger<P> (P::splatDouble (poly[0]), r, P::splatDouble (poly[1]));
+    // |r| is at most half a step of the table, so each product is below 1/90 of the term it is
+    // added to.
+    const D z = mulAddOntoMuchLarger<P> (P::splatDouble (poly[0]), r, P::splatDouble (poly[1]));
     const D r2 = P::mul (r, r);
-    D y = mulAddOntoLarger<P> (P::splatDouble (poly[2]), r, P::splatDouble (1.0));
-    y = mulAddOntoLarger<P> (z, r2, y);
+    D y = mulAddOntoMuchLarger<P> (P::splatDouble (poly[2]), r, P::splatDouble (1.0));
+    y = mulAddOntoMuchLarger<P> (z, r2, y);
     return P::mul (y, scale);
 }
 
@@ -38,7 +38,7 @@ HALVANE_PACK_INLINE typename P::D expHalf (typename P::D xd)
     const D shift = P::splatDouble (libm::roundingShift);
     // |scale * xd| < 2^13, far below the shift; the nearest integer kd is within 1/2 of the
     // product, and zero wherever the product is below 1/2 (EmulatedFma::mulAddWidenedExactHead).
-    const D shifted = mulAddWidenedOntoLarger<P> (scale, xd, shift);
+    const D shifted = mulAddWidenedOntoMuchLarger<P> (scale, xd, shift);
     const D kd = P::sub (shifted, shift);
     const D r = mulSubWidenedExactHead<P> (scale, xd, kd);
     return exp2FromReduced<P> (P::bits (shifted), r, libm::expPoly);

@@ -65,7 +65,7 @@ struct ScalarKernels
         const double xd = x;
         // The product far below the shift, and within 1/2 of kd, which is zero wherever the product
         // is below 1/2 (EmulatedFma::mulAddWidenedExactHead).
-        const double shifted = mulAddWidenedOntoLarger<Fma> (libm::expScale, xd, libm::roundingShift);
+        const double shifted = mulAddWidenedOntoMuchLarger<Fma> (libm::expScale, xd, libm::roundingShift);
         const double kd = shifted - libm::roundingShift;
         const double r = mulAddWidenedExactHead<Fma> (libm::expScale, xd, -kd);
         return static_cast<float> (exp2FromReduced (bitsOf (shifted), r, libm::expPoly));
@@ -218,12 +218,12 @@ private:
     {
         const uint64_t entry = libm::exp2Table[kBits % libm::exp2TableSize];
         const double scale = doubleOf (entry + (kBits << (52 - libm::exp2TableBits)));
-        // |r| is at most half a step of the table, so each constant term outweighs the product
-        // added to it.
-        const double z = mulAddOntoLarger<Fma> (poly[0], r, poly[1]);
+        // |r| is at most half a step of the table, so each product is below 1/90 of the term it
+        // is added to.
+        const double z = mulAddOntoMuchLarger<Fma> (poly[0], r, poly[1]);
         const double r2 = r * r;
-        double y = mulAddOntoLarger<Fma> (poly[2], r, 1.0);
-        y = mulAddOntoLarger<Fma> (z, r2, y);
+        double y = mulAddOntoMuchLarger<Fma> (poly[2], r, 1.0);
+        y = mulAddOntoMuchLarger<Fma> (z, r2, y);
         return y * scale;
     }
 
@@ -378,15 +378,15 @@ private:
         const double r = mulAddWidenedExactHead<Fma> (libm::log2InvC[index], z, -1.0);
         const double y0 = libm::log2LogC[index] + static_cast<double> (k);
         const double r2 = r * r;
-        // |r| < 1/16, so the constant terms outweigh the products added to them.
-        double y = mulAddOntoLarger<Fma> (libm::log2Poly[0], r, libm::log2Poly[1]);
-        const double p = mulAddOntoLarger<Fma> (libm::log2Poly[2], r, libm::log2Poly[3]);
+        // |r| < 1/16, so each product is below 1/20 of the constant term it is added to.
+        double y = mulAddOntoMuchLarger<Fma> (libm::log2Poly[0], r, libm::log2Poly[1]);
+        const double p = mulAddOntoMuchLarger<Fma> (libm::log2Poly[2], r, libm::log2Poly[3]);
         const double r4 = r2 * r2;
         // As PowKernel.h's yLog2x: y0 is +0 or outweighs a4 r, q each of the r^2 and r^4 terms
         // added to it (a subnormal's k only makes y0 larger).
         double q = mulAddOntoLarger<Fma> (libm::log2Poly[4], r, y0);
-        q = mulAddOntoLarger<Fma> (p, r2, q);
-        y = mulAddOntoLarger<Fma> (y, r4, q);
+        q = mulAddOntoMuchLarger<Fma> (p, r2, q);
+        y = mulAddOntoMuchLarger<Fma> (y, r4, q);
         return y;
     }
 

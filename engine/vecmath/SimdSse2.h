@@ -51,6 +51,27 @@ struct EmulatedFmaSse2
         return sumOntoLarger (c, productHigh, productLow);
     }
 
+    // |a * b| <= |c| / 8 in each lane, as EmulatedFma::mulAddOntoMuchLarger: the rounded sum,
+    // unless some lane's fell on a midpoint.
+    static __m128d mulAddOntoMuchLarger (__m128d a, __m128d b, __m128d c)
+    {
+        const __m128d productHigh = _mm_mul_pd (a, b);
+        const __m128d sum = _mm_add_pd (c, productHigh);
+        if (anyOnMidpoint (sum, _mm_sub_pd (productHigh, _mm_sub_pd (sum, c))))
+            return mulAddOntoLarger (a, b, c);
+        return sum;
+    }
+
+    // As EmulatedFma::mulAddWidenedOntoMuchLarger.
+    static __m128d mulAddWidenedOntoMuchLarger (__m128d a, __m128d narrow, __m128d c)
+    {
+        const __m128d productHigh = _mm_mul_pd (a, narrow);
+        const __m128d sum = _mm_add_pd (c, productHigh);
+        if (anyOnMidpoint (sum, _mm_sub_pd (productHigh, _mm_sub_pd (sum, c))))
+            return mulAddWidenedOntoLarger (a, narrow, c);
+        return sum;
+    }
+
     // As EmulatedFma::mulAddWidenedExactHead, under the same conditions in each lane.
     static __m128d mulAddWidenedExactHead (__m128d a, __m128d narrow, __m128d c)
     {
@@ -84,6 +105,16 @@ private:
         if (_mm_movemask_pd (vanished) != 0)
             return _mm_add_pd (sumHigh, sumRoundedToOdd (sumLow, productLow));
         return _mm_add_pd (sumHigh, tail);
+    }
+
+    // As EmulatedFma::onMidpoint, in either lane.
+    static bool anyOnMidpoint (__m128d sum, __m128d error)
+    {
+        const __m128d twice = _mm_add_pd (error, error);
+        const __m128d step = _mm_sub_pd (_mm_add_pd (sum, twice), sum);
+        const __m128d midpoint =
+            _mm_andnot_pd (_mm_cmpeq_pd (error, _mm_setzero_pd()), _mm_cmpeq_pd (step, twice));
+        return _mm_movemask_pd (midpoint) != 0;
     }
 
     static void halves (__m128d a, __m128d& high, __m128d& low)
@@ -212,6 +243,11 @@ struct Sse2
     static D mulAddWidenedOntoLarger (D a, D narrow, D c)
     {
         return EmulatedFmaSse2::mulAddWidenedOntoLarger (a, narrow, c);
+    }
+    static D mulAddOntoMuchLarger (D a, D b, D c) { return EmulatedFmaSse2::mulAddOntoMuchLarger (a, b, c); }
+    static D mulAddWidenedOntoMuchLarger (D a, D narrow, D c)
+    {
+        return EmulatedFmaSse2::mulAddWidenedOntoMuchLarger (a, narrow, c);
     }
     static D mulAddWidenedExactHead (D a, D narrow, D c)
     {

@@ -80,6 +80,54 @@ T mulAddWidenedOntoLarger (T a, T narrow, T c)
 }
 
 template <class Fma, class T, class = void>
+struct HasMulAddOntoMuchLarger : std::false_type
+{
+};
+
+template <class Fma, class T>
+struct HasMulAddOntoMuchLarger<Fma, T,
+                               std::void_t<decltype ((void)Fma::mulAddOntoMuchLarger (
+                                   std::declval<T>(), std::declval<T>(), std::declval<T>()))>>
+    : std::true_type
+{
+};
+
+// a * b + c where |a * b| <= |c| / 8 for every argument the call site can give it: an emulated
+// multiply-add then needs the product's error only where the sum falls on a midpoint
+// (EmulatedFma::mulAddOntoMuchLarger).
+template <class Fma, class T>
+T mulAddOntoMuchLarger (T a, T b, T c)
+{
+    if constexpr (HasMulAddOntoMuchLarger<Fma, T>::value)
+        return Fma::mulAddOntoMuchLarger (a, b, c);
+    else
+        return mulAddOntoLarger<Fma> (a, b, c);
+}
+
+template <class Fma, class T, class = void>
+struct HasWidenedOntoMuchLarger : std::false_type
+{
+};
+
+template <class Fma, class T>
+struct HasWidenedOntoMuchLarger<Fma, T,
+                                std::void_t<decltype ((void)Fma::mulAddWidenedOntoMuchLarger (
+                                    std::declval<T>(), std::declval<T>(), std::declval<T>()))>>
+    : std::true_type
+{
+};
+
+// Both: `narrow` a widened float or a small integer, |a * narrow| <= |c| / 8.
+template <class Fma, class T>
+T mulAddWidenedOntoMuchLarger (T a, T narrow, T c)
+{
+    if constexpr (HasWidenedOntoMuchLarger<Fma, T>::value)
+        return Fma::mulAddWidenedOntoMuchLarger (a, narrow, c);
+    else
+        return mulAddWidenedOntoLarger<Fma> (a, narrow, c);
+}
+
+template <class Fma, class T, class = void>
 struct HasWidenedExactHead : std::false_type
 {
 };

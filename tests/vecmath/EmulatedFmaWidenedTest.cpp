@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 
 namespace
@@ -179,6 +180,161 @@ TEST (EmulatedFmaOntoLarger, RoundsOnceLikeTheFusedInstruction)
         check (down, -std::copysign (quarterUlp, power2) * up, power2);
     }
     EXPECT_GT (cases, 5'000'000u);
+    EXPECT_EQ (failures, 0u) << "of " << cases;
+}
+
+// The multiply-add onto an addend at least eight times the product, which takes the product's error
+// only where the sum lands on a midpoint, scalar and two lanes at a time, plain and with a narrow
+// second factor, against the C library's. Each kind of case aims at a way the shortcut could go
+// wrong: sums on a midpoint that the product's error must push off (either side, below a power of
+// two where the spacing halves), midpoints the exact product leaves a tie, sums a hair from one,
+// errors of exactly zero, and the steps' own sizes in the kernels.
+TEST (EmulatedFmaOntoMuchLarger, RoundsOnceLikeTheFusedInstruction)
+{
+    using halvane::vecmath::EmulatedFma;
+    std::mt19937_64 random (19);
+    std::uniform_real_distribution<double> mantissa (1.0, 2.0), unit (0.0, 1.0);
+    std::uniform_int_distribution<int> exponent (-80, 80), gap (3, 60), coin (0, 1), small (1, 1000),
+        odd (1, 50);
+    const auto sign = [&] { return coin (random) != 0 ? -1.0 : 1.0; };
+    const auto any = [&] { return std::ldexp (mantissa (random), exponent (random)) * sign(); };
+    const auto ulpOf = [] (double x) { return std::nextafter (std::abs (x), INFINITY) - std::abs (x); };
+    const auto withOddLastBit = [] (double x)
+    {
+        uint64_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        bits |= 1u;
+        std::memcpy (&x, &bits, sizeof x);
+        return x;
+    };
+    const double up = 1.0 + std::ldexp (1.0, -27), down = 1.0 - std::ldexp (1.0, -27);
+
+    struct Triple
+    {
+        double a, b, c;
+    };
+    const struct
+    {
+        const char* kind;
+        std::function<Triple()> make;
+    } kinds[] = {
+        {"random, the addend 2^3 to 2^60 times the product",
+         [&]
+         {
+             const double a = any(), b = static_cast<float> (any());
+             return Triple{a, b, std::ldexp (a * b, gap (random)) * sign()};
+         }},
+        {"on the midpoint above or below, the product's error deciding",
+         [&]
+         {
+             const double c = withOddLastBit (any());
+             return Triple{coin (random) != 0 ? up : down,
+                           ulpOf (c) / 2 * (coin (random) != 0 ? down : up) * sign(), c};
+         }},
+        {"on the midpoint, the product exact (a tie to even)",
+         [&]
+         {
+             const double c = any();
+             return Triple{std::ldexp (1.0, coin (random)), ulpOf (c) / 4 * sign(), c};
+         }},
+        {"on the midpoint below a power of two, where the spacing halves",
+         [&]
+         {
+             const double c = std::ldexp (1.0, exponent (random)) * sign();
+             const double b = -std::copysign (ulpOf (c) / 4, c);
+             const int which = small (random) % 3;
+             return Triple{which == 0   ? 1.0
+                           : which == 1 ? up
+                                        : down,
+                           which == 0 ? b : b * (which == 1 ? down : up), c};
+         }},
+        {"a hair from the midpoint",
+         [&]
+         {
+             const double c = any();
+             const double hair = 1.0 + std::ldexp (sign(), -50);
+             return Triple{hair, ulpOf (c) / 2 * sign(), c};
+         }},
+        {"the sum exact, its error zero",
+         [&]
+         {
+             const double c = any();
+             return Triple{static_cast<double> (small (random)), ulpOf (c) * small (random) * sign(), c};
+         }},
+        {"the logarithm's steps",
+         [&]
+         {
+             const double r = static_cast<float> ((unit (random) - 0.5) / 8.0);
+             const double a = coin (random) != 0 ? 0x1.27616c9496e0bp-2 : 0x1.ec70a6ca7baddp-2;
+             return Triple{a, r * (1.0 + unit (random) * 0x1p-30),
+                           a > 0.4 ? -0x1.7154748bef6c8p-1 : -0x1.71969a075c67ap-2};
+         }},
+        {"the exponential's steps",
+         [&]
+         {
+             const double r = static_cast<float> ((unit (random) - 0.5) / 32.0);
+             return coin (random) != 0 ? Triple{0x1.c6af84b912394p-5, r, 0x1.ebfce50fac4f3p-3}
+                                       : Triple{0x1.62e42ff0c52d6p-1, r, 1.0};
+         }},
+        {"rounded to an integer through the adder",
+         [&]
+         {
+             const double x =
+                 static_cast<float> ((unit (random) * 176.0 - 88.0) * (coin (random) != 0 ? 1.0 : 1e-3));
+             return Triple{0x1.71547652b82fep+0 * 32, x, std::ldexp (1.5, 52)};
+         }},
+        {"a hair from a half through the adder",
+         [&]
+         {
+             // 1/q rounded times q (n + 1/2): on the half, or a hair beside it, as 1/q q rounds.
+             const double q = 2 * odd (random) + 1;
+             return Triple{1.0 / q, q * (small (random) + 0.5) * sign(), std::ldexp (1.5, 52)};
+         }},
+    };
+
+    uint64_t cases = 0, failures = 0;
+    const auto report = [&] (const char* kind, const char* form, const Triple& t, double got, double expected)
+    {
+        if (widenedTestBits (got) != widenedTestBits (expected) && ++failures <= 5)
+            ADD_FAILURE() << kind << ", " << form << ": " << std::hexfloat << t.a << " * " << t.b << " + "
+                          << t.c << ": fused " << expected << ", emulated " << got;
+    };
+    const auto lane = [] (__m128d v, int i)
+    {
+        double out[2];
+        _mm_storeu_pd (out, v);
+        return out[i];
+    };
+    for (const auto& kind : kinds)
+    {
+        int counted = 0;
+        for (int i = 0; i < 300'000; ++i)
+        {
+            const Triple t = kind.make();
+            if (!(std::abs (t.a * t.b) <= std::abs (t.c) / 8))
+                continue; // outside what the entries are for
+            ++cases;
+            ++counted;
+            const double fused = std::fma (t.a, t.b, t.c), negated = std::fma (-t.a, t.b, t.c);
+            // Lane 0 the triple, lane 1 the product's sign turned.
+            const auto as = _mm_set_pd (-t.a, t.a), bs = _mm_set1_pd (t.b), cs = _mm_set1_pd (t.c);
+            const auto lanes = Sse2::mulAddOntoMuchLarger (as, bs, cs);
+            report (kind.kind, "scalar", t, EmulatedFma::mulAddOntoMuchLarger (t.a, t.b, t.c), fused);
+            report (kind.kind, "lanes", t, lane (lanes, 0), fused);
+            report (kind.kind, "lanes, negated", t, lane (lanes, 1), negated);
+            // The narrow entries where the second factor qualifies (27 significant bits at most).
+            const double highPart = t.b * 134217729.0 - (t.b * 134217729.0 - t.b);
+            if (widenedTestBits (highPart) == widenedTestBits (t.b))
+            {
+                const auto narrowLanes = Sse2::mulAddWidenedOntoMuchLarger (as, bs, cs);
+                report (kind.kind, "scalar narrow", t,
+                        EmulatedFma::mulAddWidenedOntoMuchLarger (t.a, t.b, t.c), fused);
+                report (kind.kind, "lanes narrow", t, lane (narrowLanes, 0), fused);
+                report (kind.kind, "lanes narrow, negated", t, lane (narrowLanes, 1), negated);
+            }
+        }
+        EXPECT_GT (counted, 100'000) << kind.kind << ": too few cases within the entries' condition";
+    }
     EXPECT_EQ (failures, 0u) << "of " << cases;
 }
 
