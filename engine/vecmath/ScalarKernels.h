@@ -292,24 +292,25 @@ private:
 
     // The sine polynomial of x in even quadrants, the cosine polynomial of x2 = x^2 in odd ones,
     // the cosine's terms negated where asked. |x| <= pi/4 and x is not zero, so every step's addend
-    // outweighs its product (the bounds are in SinKernel.h, whose steps these are).
+    // outweighs its product, all but c1's eightfold at least (the bounds are in SinKernel.h, whose
+    // steps these are).
     static float sineOrCosine (double x, double x2, int quadrant, bool negateCosine)
     {
         if ((quadrant & 1) == 0)
         {
             const double x3 = x * x2;
-            const double s1 = mulAddOntoLarger<Fma> (x2, libm::sinPoly[2], libm::sinPoly[1]);
+            const double s1 = mulAddOntoMuchLarger<Fma> (x2, libm::sinPoly[2], libm::sinPoly[1]);
             const double x7 = x3 * x2;
-            const double s = mulAddOntoLarger<Fma> (x3, libm::sinPoly[0], x);
-            return static_cast<float> (mulAddOntoLarger<Fma> (x7, s1, s));
+            const double s = mulAddOntoMuchLarger<Fma> (x3, libm::sinPoly[0], x);
+            return static_cast<float> (mulAddOntoMuchLarger<Fma> (x7, s1, s));
         }
         const double sign = negateCosine ? -1.0 : 1.0;
         const double x4 = x2 * x2;
-        const double c2 = mulAddOntoLarger<Fma> (x2, sign * libm::cosPoly[4], sign * libm::cosPoly[3]);
+        const double c2 = mulAddOntoMuchLarger<Fma> (x2, sign * libm::cosPoly[4], sign * libm::cosPoly[3]);
         const double c1 = mulAddOntoLarger<Fma> (x2, sign * libm::cosPoly[1], sign * libm::cosPoly[0]);
         const double x6 = x4 * x2;
-        const double c = mulAddOntoLarger<Fma> (x4, sign * libm::cosPoly[2], c1);
-        return static_cast<float> (mulAddOntoLarger<Fma> (x6, c2, c));
+        const double c = mulAddOntoMuchLarger<Fma> (x4, sign * libm::cosPoly[2], c1);
+        return static_cast<float> (mulAddOntoMuchLarger<Fma> (x6, c2, c));
     }
 
     // Zero, an infinity or a NaN, from the bits.

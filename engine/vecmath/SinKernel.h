@@ -12,7 +12,8 @@ namespace halvane::vecmath
 // multiple of pi/2 in double), so each step's addend outweighs its product for every argument:
 // the largest |product| / |addend| is 0.015 in s1, 0.103 in s (|x3 * sinPoly[0]| <= x2 |xs| / 6),
 // 0.0023 in the sine (s >= 0.89 |xs|), 0.011 in c2, 0.31 in c1, 0.023 in c (c1 >= 0.69) and
-// 0.0005 in the cosine (c >= c1). Every step adds onto the larger addend (mulAddOntoLarger).
+// 0.0005 in the cosine (c >= c1). Every step adds onto the larger addend, and all but c1 onto one
+// at least eight times the product (mulAddOntoMuchLarger).
 
 // The sine polynomial of the remainder, taken in the even quadrants.
 template <class P>
@@ -24,10 +25,10 @@ HALVANE_PACK_INLINE typename P::D sinePolynomial (typename P::D reduced, typenam
     const auto negative = P::template bitMask<0> (P::xorHalfInts (n, P::template shiftRightHalfInts<1> (n)));
     const D xs = P::flipSign (reduced, negative);
     const D x3 = P::mul (xs, x2);
-    const D s1 = mulAddOntoLarger<P> (x2, d (libm::sinPoly[2]), d (libm::sinPoly[1]));
+    const D s1 = mulAddOntoMuchLarger<P> (x2, d (libm::sinPoly[2]), d (libm::sinPoly[1]));
     const D x7 = P::mul (x3, x2);
-    const D s = mulAddOntoLarger<P> (x3, d (libm::sinPoly[0]), xs);
-    return mulAddOntoLarger<P> (s1, x7, s);
+    const D s = mulAddOntoMuchLarger<P> (x3, d (libm::sinPoly[0]), xs);
+    return mulAddOntoMuchLarger<P> (s1, x7, s);
 }
 
 // The cosine polynomial of the remainder's square, taken in the odd quadrants and negated in
@@ -38,11 +39,11 @@ HALVANE_PACK_INLINE typename P::D cosinePolynomial (typename P::D x2, typename P
     using D = typename P::D;
     const auto d = [] (double v) { return P::splatDouble (v); };
     const D x4 = P::mul (x2, x2);
-    const D c2 = mulAddOntoLarger<P> (x2, d (libm::cosPoly[4]), d (libm::cosPoly[3]));
+    const D c2 = mulAddOntoMuchLarger<P> (x2, d (libm::cosPoly[4]), d (libm::cosPoly[3]));
     const D c1 = mulAddOntoLarger<P> (x2, d (libm::cosPoly[1]), d (libm::cosPoly[0]));
     const D x6 = P::mul (x4, x2);
-    const D c = mulAddOntoLarger<P> (x4, d (libm::cosPoly[2]), c1);
-    return P::flipSign (mulAddOntoLarger<P> (c2, x6, c), P::template bitMask<1> (n));
+    const D c = mulAddOntoMuchLarger<P> (x4, d (libm::cosPoly[2]), c1);
+    return P::flipSign (mulAddOntoMuchLarger<P> (c2, x6, c), P::template bitMask<1> (n));
 }
 
 // sinf as glibc computes it for |x| < 120, in double: n = round(2x / pi) from the scaled product

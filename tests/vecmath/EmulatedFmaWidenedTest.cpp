@@ -276,6 +276,13 @@ TEST (EmulatedFmaOntoMuchLarger, RoundsOnceLikeTheFusedInstruction)
              return coin (random) != 0 ? Triple{0x1.c6af84b912394p-5, r, 0x1.ebfce50fac4f3p-3}
                                        : Triple{0x1.62e42ff0c52d6p-1, r, 1.0};
          }},
+        {"the sine's steps, up to a tenth of the addend",
+         [&]
+         {
+             const double x = (unit (random) - 0.5) * 1.5707963267948966, x2 = x * x;
+             return coin (random) != 0 ? Triple{x * x2, -0x1.555545995a603p-3, x}
+                                       : Triple{x2 * x2, 0x1.55553e1068f19p-5, 1.0 - x2 / 2};
+         }},
         {"rounded to an integer through the adder",
          [&]
          {
