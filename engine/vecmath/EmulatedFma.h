@@ -114,6 +114,16 @@ struct EmulatedFma
         return (aHigh * narrow + c) + (std::abs (tail) > 0.0 ? tail : -0.0);
     }
 
+    // The same where c is not zero: the sum of the head and c is then never -0 (a sum is -0 only
+    // where both addends are), so the tail's zero cannot turn a sign, and an exact zero is +0 as
+    // the fused result is. powf's logarithm (c = -1), sinf's reduction (c the argument).
+    static double mulAddWidenedExactHeadOntoNonZero (double a, double narrow, double c)
+    {
+        double aHigh, aLow;
+        halves (a, aHigh, aLow);
+        return (aHigh * narrow + c) + aLow * narrow;
+    }
+
 private:
     static constexpr double veltkampSplitter = 134217729.0; // 2^27 + 1
 

@@ -25,7 +25,7 @@ HALVANE_PACK_INLINE typename P::D yLog2x (typename P::F x, typename P::F y, bool
     const D yd = high ? P::highHalf (y) : P::lowHalf (y);
 
     // invc * z is within 1/16 of 1 (EmulatedFma::mulAddWidenedExactHead).
-    const D r = mulAddWidenedExactHead<P> (invc, zd, d (-1.0));
+    const D r = mulAddWidenedExactHeadOntoNonZero<P> (invc, zd, d (-1.0));
     const D y0 = P::add (logc, P::toDouble (half (k)));
     const D r2 = P::mul (r, r);
     // |r| < 1/16, so each product is below 1/20 of the constant term it is added to.

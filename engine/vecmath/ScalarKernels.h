@@ -260,8 +260,10 @@ private:
             const double xd = x;
             const double scaled = xd * libm::halfPiInverseScaled;
             quadrant = (static_cast<int32_t> (scaled) + 0x800000) >> 24;
-            // The quadrant is zero, or x at least pi/4 and within pi/4 of its multiple of pi/2.
-            reduced = mulAddWidenedExactHead<Fma> (libm::halfPi, -static_cast<double> (quadrant), xd);
+            // The quadrant is zero, or x at least pi/4 and within pi/4 of its multiple of pi/2; x is
+            // at least pi/4 in any case here, so not zero.
+            reduced =
+                mulAddWidenedExactHeadOntoNonZero<Fma> (libm::halfPi, -static_cast<double> (quadrant), xd);
             signedQuadrant = quadrant;
             return true;
         }
@@ -376,7 +378,7 @@ private:
         const int k = static_cast<int32_t> (top) >> 23;
 
         // invc * z is within 1/16 of 1.
-        const double r = mulAddWidenedExactHead<Fma> (libm::log2InvC[index], z, -1.0);
+        const double r = mulAddWidenedExactHeadOntoNonZero<Fma> (libm::log2InvC[index], z, -1.0);
         const double y0 = libm::log2LogC[index] + static_cast<double> (k);
         const double r2 = r * r;
         // |r| < 1/16, so each product is below 1/20 of the constant term it is added to.

@@ -83,6 +83,14 @@ struct EmulatedFmaSse2
         return _mm_add_pd (_mm_add_pd (_mm_mul_pd (aHigh, narrow), c), tailOrMinusZero);
     }
 
+    // As EmulatedFma::mulAddWidenedExactHeadOntoNonZero, c not zero in each lane.
+    static __m128d mulAddWidenedExactHeadOntoNonZero (__m128d a, __m128d narrow, __m128d c)
+    {
+        __m128d aHigh, aLow;
+        halves (a, aHigh, aLow);
+        return _mm_add_pd (_mm_add_pd (_mm_mul_pd (aHigh, narrow), c), _mm_mul_pd (aLow, narrow));
+    }
+
 private:
     static __m128d roundedOnce (__m128d a, __m128d b, __m128d c, __m128d productHigh, __m128d productLow)
     {
@@ -256,6 +264,15 @@ struct Sse2
     static D negMulAddWidenedExactHead (D a, D narrow, D c)
     {
         return EmulatedFmaSse2::mulAddWidenedExactHead (_mm_xor_pd (a, _mm_set1_pd (-0.0)), narrow, c);
+    }
+    static D mulAddWidenedExactHeadOntoNonZero (D a, D narrow, D c)
+    {
+        return EmulatedFmaSse2::mulAddWidenedExactHeadOntoNonZero (a, narrow, c);
+    }
+    static D negMulAddWidenedExactHeadOntoNonZero (D a, D narrow, D c)
+    {
+        return EmulatedFmaSse2::mulAddWidenedExactHeadOntoNonZero (_mm_xor_pd (a, _mm_set1_pd (-0.0)), narrow,
+                                                                   c);
     }
     static D mulSubWidenedExactHead (D a, D narrow, D c)
     {

@@ -63,8 +63,9 @@ HALVANE_PACK_INLINE typename P::D sinHalf (typename P::D x)
     const H scaled = P::truncateToInt (P::mul (x, d (libm::halfPiInverseScaled)));
     const H n =
         P::template shiftRightSignedHalfInts<24> (P::addHalfInts (scaled, P::splatHalfInts (0x800000)));
-    // n is zero, or x is at least pi/4 and within pi/4 of n pi/2 (EmulatedFma::mulAddWidenedExactHead).
-    const D reduced = negMulAddWidenedExactHead<P> (d (libm::halfPi), P::toDouble (n), x);
+    // n is zero, or x is at least pi/4 and within pi/4 of n pi/2 (EmulatedFma::mulAddWidenedExactHead);
+    // x is not zero in any lane whose result is kept.
+    const D reduced = negMulAddWidenedExactHeadOntoNonZero<P> (d (libm::halfPi), P::toDouble (n), x);
     const D x2 = P::mul (reduced, reduced);
 
     constexpr int everyLane = (1 << (P::lanes / 2)) - 1;

@@ -151,6 +151,30 @@ T mulAddWidenedExactHead (T a, T narrow, T c)
         return mulAddWidened<Fma> (a, narrow, c);
 }
 
+template <class Fma, class T, class = void>
+struct HasExactHeadOntoNonZero : std::false_type
+{
+};
+
+template <class Fma, class T>
+struct HasExactHeadOntoNonZero<Fma, T,
+                               std::void_t<decltype ((void)Fma::mulAddWidenedExactHeadOntoNonZero (
+                                   std::declval<T>(), std::declval<T>(), std::declval<T>()))>>
+    : std::true_type
+{
+};
+
+// mulAddWidenedExactHead where c is not zero in any lane whose result is kept: an emulated
+// multiply-add then need not look after the sign of a zero.
+template <class Fma, class T>
+T mulAddWidenedExactHeadOntoNonZero (T a, T narrow, T c)
+{
+    if constexpr (HasExactHeadOntoNonZero<Fma, T>::value)
+        return Fma::mulAddWidenedExactHeadOntoNonZero (a, narrow, c);
+    else
+        return mulAddWidenedExactHead<Fma> (a, narrow, c);
+}
+
 // -(a * narrow) + c, for the packs.
 template <class P, class T>
 T negMulAddWidened (T a, T narrow, T c)
@@ -189,5 +213,15 @@ T mulSubWidenedExactHead (T a, T narrow, T c)
         return P::mulSubWidenedExactHead (a, narrow, c);
     else
         return mulSubWidened<P> (a, narrow, c);
+}
+
+// The same negated, c not zero in any kept lane, for the packs.
+template <class P, class T>
+T negMulAddWidenedExactHeadOntoNonZero (T a, T narrow, T c)
+{
+    if constexpr (HasExactHeadOntoNonZero<P, T>::value)
+        return P::negMulAddWidenedExactHeadOntoNonZero (a, narrow, c);
+    else
+        return negMulAddWidenedExactHead<P> (a, narrow, c);
 }
 } // namespace halvane::vecmath

@@ -398,6 +398,19 @@ TEST (EmulatedFmaReductions, RoundsOnceLikeTheFusedInstruction)
         report ("lanes exact head, both negated", a, narrow, -c, lanes (plain, 1), std::fma (a, narrow, -c));
         report ("negated product", a, narrow, -c, lanes (negated, 0), std::fma (-a, narrow, -c));
         report ("subtracted", a, narrow, -c, lanes (subtracted, 0), std::fma (a, narrow, c));
+        if (std::abs (c) > 0.0) // the entries for an addend that is not zero
+        {
+            const auto nonZero = Sse2::mulAddWidenedExactHeadOntoNonZero (as, narrows, cs);
+            const auto negatedNonZero =
+                Sse2::negMulAddWidenedExactHeadOntoNonZero (as, narrows, _mm_set1_pd (-c));
+            report ("scalar exact head onto non-zero", a, narrow, c,
+                    EmulatedFma::mulAddWidenedExactHeadOntoNonZero (a, narrow, c), fused);
+            report ("lanes exact head onto non-zero", a, narrow, c, lanes (nonZero, 0), fused);
+            report ("lanes exact head onto non-zero, both negated", a, narrow, -c, lanes (nonZero, 1),
+                    std::fma (a, narrow, -c));
+            report ("negated product onto non-zero", a, narrow, -c, lanes (negatedNonZero, 0),
+                    std::fma (-a, narrow, -c));
+        }
     };
 
     for (int i = 0; i < 1'000'000; ++i)
@@ -437,6 +450,8 @@ TEST (EmulatedFmaReductions, RoundsOnceLikeTheFusedInstruction)
     {
         checkExactHead (expScale, zero, zero);
         checkExactHead (halfPi, zero, 0.75);
+        checkExactHead (1.0, 1.0f, -1.0); // head and addend cancel exactly, the tail zero
+        checkExactHead (-1.0, 2.0f, 2.0);
         checkOntoLarger (expScale, zero, std::ldexp (1.5, 52));
     }
     EXPECT_GT (cases, 3'000'000u);
