@@ -88,6 +88,20 @@ struct EmulatedFma
         return sum;
     }
 
+    // mulAddOntoLarger where the addend is often at least eight times the product: that case,
+    // found at run time, takes mulAddOntoMuchLarger's shortcut.
+    static double mulAddOntoLargerOftenMuchLarger (double a, double b, double c)
+    {
+        const double productHigh = a * b;
+        if (std::abs (productHigh) <= std::abs (c) * 0.125)
+        {
+            const double sum = c + productHigh;
+            if (!onMidpoint (sum, productHigh - (sum - c)))
+                return sum;
+        }
+        return mulAddOntoLarger (a, b, c);
+    }
+
     // Whether sum + error (sum rounded to nearest, error its exact rounding error) lies on the
     // midpoint between sum and a neighbour: then and only then twice the error reaches that
     // neighbour exactly. Any other non-zero error is below half the gap on its side, twice it

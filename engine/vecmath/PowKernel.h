@@ -34,11 +34,12 @@ HALVANE_PACK_INLINE typename P::D yLog2x (typename P::F x, typename P::F y, bool
     const D r4 = P::mul (r2, r2);
     // y0 is +0 where c = 1 and k = 0 (and r is +0 there only at x = 1, where a4 r is +0 too);
     // elsewhere |y0| >= 0.0516 (c's nearest 1, where |r| < 0.0163) or 0.0751 (|r| < 0.031) or
-    // above 1/2 (k not 0), so |a4 r| < 0.6 |y0|. The two sums after it add r^2 and r^4 terms onto
-    // q, which is log2(x) within 0.75 r^2: at least 1.4 |r| where y0 is zero, else at least 0.027,
-    // so each product is below 1/50 of q (or both are zero, x = 1, and the sum +0 either way):
-    // those two add onto a much larger addend, as the first two steps.
-    D q = mulAddOntoLarger<P> (d (libm::log2Poly[4]), r, y0);
+    // above 1/2 (k not 0), so |a4 r| < 0.6 |y0|; where k is not 0, |y0| is more than eight times
+    // |a4 r|, the case the multiply-add looks for at run time. The two sums after it add r^2 and r^4 terms
+    // onto q, which is log2(x) within 0.75 r^2: at least 1.4 |r| where y0 is zero, else at least 0.027, so
+    // each product is below 1/50 of q (or both are zero, x = 1, and the sum +0 either way): those two add
+    // onto a much larger addend, as the first two steps.
+    D q = mulAddOntoLargerOftenMuchLarger<P> (d (libm::log2Poly[4]), r, y0);
     q = mulAddOntoMuchLarger<P> (p1, r2, q);
     p0 = mulAddOntoMuchLarger<P> (p0, r4, q);
     return P::mul (yd, p0);

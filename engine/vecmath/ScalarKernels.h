@@ -387,7 +387,7 @@ private:
         const double r4 = r2 * r2;
         // As PowKernel.h's yLog2x: y0 is +0 or outweighs a4 r, q each of the r^2 and r^4 terms
         // added to it (a subnormal's k only makes y0 larger).
-        double q = mulAddOntoLarger<Fma> (libm::log2Poly[4], r, y0);
+        double q = mulAddOntoLargerOftenMuchLarger<Fma> (libm::log2Poly[4], r, y0);
         q = mulAddOntoMuchLarger<Fma> (p, r2, q);
         y = mulAddOntoMuchLarger<Fma> (y, r4, q);
         return y;

@@ -62,6 +62,21 @@ struct EmulatedFmaSse2
         return sum;
     }
 
+    // As EmulatedFma::mulAddOntoLargerOftenMuchLarger: the shortcut where every lane's addend is
+    // at least eight times its product.
+    static __m128d mulAddOntoLargerOftenMuchLarger (__m128d a, __m128d b, __m128d c)
+    {
+        const __m128d productHigh = _mm_mul_pd (a, b);
+        const __m128d sum = _mm_add_pd (c, productHigh);
+        const __m128d sign = _mm_set1_pd (-0.0);
+        const __m128d notMuchLarger = _mm_cmpgt_pd (
+            _mm_andnot_pd (sign, productHigh), _mm_mul_pd (_mm_andnot_pd (sign, c), _mm_set1_pd (0.125)));
+        const __m128d midpoint = onMidpoint (sum, _mm_sub_pd (productHigh, _mm_sub_pd (sum, c)));
+        if (_mm_movemask_pd (_mm_or_pd (notMuchLarger, midpoint)) != 0)
+            return mulAddOntoLarger (a, b, c);
+        return sum;
+    }
+
     // As EmulatedFma::mulAddWidenedOntoMuchLarger.
     static __m128d mulAddWidenedOntoMuchLarger (__m128d a, __m128d narrow, __m128d c)
     {
@@ -115,14 +130,17 @@ private:
         return _mm_add_pd (sumHigh, tail);
     }
 
-    // As EmulatedFma::onMidpoint, in either lane.
-    static bool anyOnMidpoint (__m128d sum, __m128d error)
+    // As EmulatedFma::onMidpoint, a whole-lane mask.
+    static __m128d onMidpoint (__m128d sum, __m128d error)
     {
         const __m128d twice = _mm_add_pd (error, error);
         const __m128d step = _mm_sub_pd (_mm_add_pd (sum, twice), sum);
-        const __m128d midpoint =
-            _mm_andnot_pd (_mm_cmpeq_pd (error, _mm_setzero_pd()), _mm_cmpeq_pd (step, twice));
-        return _mm_movemask_pd (midpoint) != 0;
+        return _mm_andnot_pd (_mm_cmpeq_pd (error, _mm_setzero_pd()), _mm_cmpeq_pd (step, twice));
+    }
+
+    static bool anyOnMidpoint (__m128d sum, __m128d error)
+    {
+        return _mm_movemask_pd (onMidpoint (sum, error)) != 0;
     }
 
     static void halves (__m128d a, __m128d& high, __m128d& low)
@@ -256,6 +274,10 @@ struct Sse2
     static D mulAddWidenedOntoMuchLarger (D a, D narrow, D c)
     {
         return EmulatedFmaSse2::mulAddWidenedOntoMuchLarger (a, narrow, c);
+    }
+    static D mulAddOntoLargerOftenMuchLarger (D a, D b, D c)
+    {
+        return EmulatedFmaSse2::mulAddOntoLargerOftenMuchLarger (a, b, c);
     }
     static D mulAddWidenedExactHead (D a, D narrow, D c)
     {

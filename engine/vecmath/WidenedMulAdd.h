@@ -105,6 +105,29 @@ T mulAddOntoMuchLarger (T a, T b, T c)
 }
 
 template <class Fma, class T, class = void>
+struct HasOftenMuchLarger : std::false_type
+{
+};
+
+template <class Fma, class T>
+struct HasOftenMuchLarger<Fma, T,
+                          std::void_t<decltype ((void)Fma::mulAddOntoLargerOftenMuchLarger (
+                              std::declval<T>(), std::declval<T>(), std::declval<T>()))>> : std::true_type
+{
+};
+
+// mulAddOntoLarger where the addend is often eight times the product or more: an emulated
+// multiply-add tries mulAddOntoMuchLarger's shortcut first.
+template <class Fma, class T>
+T mulAddOntoLargerOftenMuchLarger (T a, T b, T c)
+{
+    if constexpr (HasOftenMuchLarger<Fma, T>::value)
+        return Fma::mulAddOntoLargerOftenMuchLarger (a, b, c);
+    else
+        return mulAddOntoLarger<Fma> (a, b, c);
+}
+
+template <class Fma, class T, class = void>
 struct HasWidenedOntoMuchLarger : std::false_type
 {
 };

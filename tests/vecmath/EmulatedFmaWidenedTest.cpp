@@ -117,10 +117,11 @@ TEST (EmulatedFmaWidened, RoundsOnceLikeTheFusedInstruction)
 // The multiply-add onto an addend larger than the product, scalar and two lanes at a time, against
 // the C library's: random triples with the product's magnitude below the addend's, addends that
 // cancel the product to a few bits from just above it, the polynomial steps' own sizes, and sums on
-// or beside a tie.
+// or beside a tie. The entry that looks for a much larger addend at run time on the same triples.
 TEST (EmulatedFmaOntoLarger, RoundsOnceLikeTheFusedInstruction)
 {
-    std::mt19937_64 random (13);
+    std::mt19937_64 random (13), farRandom (23);
+    std::uniform_int_distribution<int> farGap (3, 60);
     std::uniform_real_distribution<double> mantissa (1.0, 2.0), small (-0.5, 0.5);
     std::uniform_int_distribution<int> exponent (-80, 80), gap (1, 60), coin (0, 1);
     const auto sign = [&] { return coin (random) != 0 ? -1.0 : 1.0; };
@@ -137,12 +138,24 @@ TEST (EmulatedFmaOntoLarger, RoundsOnceLikeTheFusedInstruction)
         double lanes[2];
         _mm_storeu_pd (lanes,
                        Sse2::mulAddOntoLarger (_mm_set_pd (-a, a), _mm_set_pd (b, b), _mm_set_pd (c, c)));
+        // The entry that looks for a much larger addend at run time: lane 1 with one far larger
+        // than its product, so that the lanes may take different ways.
+        const double farAddend = std::ldexp (c, farGap (farRandom));
+        double often[2];
+        _mm_storeu_pd (often, Sse2::mulAddOntoLargerOftenMuchLarger (_mm_set1_pd (a), _mm_set1_pd (b),
+                                                                     _mm_set_pd (farAddend, c)));
+        const double scalarOften = halvane::vecmath::EmulatedFma::mulAddOntoLargerOftenMuchLarger (a, b, c);
         const bool ok = widenedTestBits (scalarResult) == widenedTestBits (fused) &&
                         widenedTestBits (lanes[0]) == widenedTestBits (fused) &&
-                        widenedTestBits (lanes[1]) == widenedTestBits (std::fma (-a, b, c));
+                        widenedTestBits (lanes[1]) == widenedTestBits (std::fma (-a, b, c)) &&
+                        widenedTestBits (scalarOften) == widenedTestBits (fused) &&
+                        widenedTestBits (often[0]) == widenedTestBits (fused) &&
+                        widenedTestBits (often[1]) == widenedTestBits (std::fma (a, b, farAddend));
         if (!ok && ++failures <= 5)
             ADD_FAILURE() << std::hexfloat << a << " * " << b << " + " << c << ": fused " << fused
-                          << ", emulated " << scalarResult << ", lanes " << lanes[0] << " " << lanes[1];
+                          << ", emulated " << scalarResult << ", lanes " << lanes[0] << " " << lanes[1]
+                          << ", often much larger " << scalarOften << ", lanes " << often[0] << " (and "
+                          << often[1] << " for " << farAddend << ")";
     };
 
     for (int i = 0; i < 1'000'000; ++i)
@@ -329,6 +342,11 @@ TEST (EmulatedFmaOntoMuchLarger, RoundsOnceLikeTheFusedInstruction)
             report (kind.kind, "scalar", t, EmulatedFma::mulAddOntoMuchLarger (t.a, t.b, t.c), fused);
             report (kind.kind, "lanes", t, lane (lanes, 0), fused);
             report (kind.kind, "lanes, negated", t, lane (lanes, 1), negated);
+            const auto often = Sse2::mulAddOntoLargerOftenMuchLarger (as, bs, cs);
+            report (kind.kind, "scalar, found at run time", t,
+                    EmulatedFma::mulAddOntoLargerOftenMuchLarger (t.a, t.b, t.c), fused);
+            report (kind.kind, "lanes, found at run time", t, lane (often, 0), fused);
+            report (kind.kind, "lanes, found at run time, negated", t, lane (often, 1), negated);
             // The narrow entries where the second factor qualifies (27 significant bits at most).
             const double highPart = t.b * 134217729.0 - (t.b * 134217729.0 - t.b);
             if (widenedTestBits (highPart) == widenedTestBits (t.b))
