@@ -88,6 +88,29 @@ struct EmulatedFma
         return sum;
     }
 
+    // mulAddOntoMuchLarger where moreover c + a * b stays strictly inside c's binade (above its
+    // power of two) for every argument: both gaps beside the sum are then c's ulp, and the sum lies
+    // on a midpoint exactly where its error is half of it (`halfUlp`, half c's ulp), at most that
+    // anywhere. A constant addend with a small product: one compare in place of the general test.
+    static double mulAddOntoMuchLargerInBinade (double a, double b, double c, double halfUlp)
+    {
+        const double productHigh = a * b;
+        const double sum = c + productHigh;
+        if (!(std::abs (productHigh - (sum - c)) < halfUlp))
+            return mulAddOntoLarger (a, b, c);
+        return sum;
+    }
+
+    // Both: `narrow` a widened float or a small integer; the rounding through the adder.
+    static double mulAddWidenedOntoMuchLargerInBinade (double a, double narrow, double c, double halfUlp)
+    {
+        const double productHigh = a * narrow;
+        const double sum = c + productHigh;
+        if (!(std::abs (productHigh - (sum - c)) < halfUlp))
+            return mulAddWidenedOntoLarger (a, narrow, c);
+        return sum;
+    }
+
     // mulAddOntoLarger where the addend is often at least eight times the product: that case,
     // found at run time, takes mulAddOntoMuchLarger's shortcut.
     static double mulAddOntoLargerOftenMuchLarger (double a, double b, double c)

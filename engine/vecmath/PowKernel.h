@@ -29,8 +29,11 @@ HALVANE_PACK_INLINE typename P::D yLog2x (typename P::F x, typename P::F y, bool
     const D y0 = P::add (logc, P::toDouble (half (k)));
     const D r2 = P::mul (r, r);
     // |r| < 1/16, so each product is below 1/20 of the constant term it is added to.
-    D p0 = mulAddOntoMuchLarger<P> (d (libm::log2Poly[0]), r, d (libm::log2Poly[1]));
-    const D p1 = mulAddOntoMuchLarger<P> (d (libm::log2Poly[2]), r, d (libm::log2Poly[3]));
+    // Their sums stay within 5 % of a1 and a3 (-0.361 and -0.721), inside their binades.
+    constexpr double a1HalfUlp = halfUlpOf (libm::log2Poly[1]), a3HalfUlp = halfUlpOf (libm::log2Poly[3]);
+    D p0 = mulAddOntoMuchLargerInBinade<P> (d (libm::log2Poly[0]), r, d (libm::log2Poly[1]), d (a1HalfUlp));
+    const D p1 =
+        mulAddOntoMuchLargerInBinade<P> (d (libm::log2Poly[2]), r, d (libm::log2Poly[3]), d (a3HalfUlp));
     const D r4 = P::mul (r2, r2);
     // y0 is +0 where c = 1 and k = 0 (and r is +0 there only at x = 1, where a4 r is +0 too);
     // elsewhere |y0| >= 0.0516 (c's nearest 1, where |r| < 0.0163) or 0.0751 (|r| < 0.031) or
@@ -54,7 +57,8 @@ HALVANE_PACK_INLINE typename P::D powHalf (typename P::D ylogx)
     const D shift = P::splatDouble (libm::roundingShift / libm::exp2TableSize);
     const D shifted = P::add (ylogx, shift);
     const D r = P::sub (ylogx, P::sub (shifted, shift));
-    return exp2FromReduced<P> (P::bits (shifted), r, libm::exp2Poly);
+    constexpr double poly1HalfUlp = halfUlpOf (libm::exp2Poly[1]);
+    return exp2FromReduced<P> (P::bits (shifted), r, libm::exp2Poly, poly1HalfUlp);
 }
 
 // powf for a positive normal x and a finite non-zero y whose power neither overflows nor

@@ -65,10 +65,12 @@ struct ScalarKernels
         const double xd = x;
         // The product far below the shift, and within 1/2 of kd, which is zero wherever the product
         // is below 1/2 (EmulatedFma::mulAddWidenedExactHead).
-        const double shifted = mulAddWidenedOntoMuchLarger<Fma> (libm::expScale, xd, libm::roundingShift);
+        // The sum stays within 2^13 of the shift, inside its binade.
+        const double shifted =
+            mulAddWidenedOntoMuchLargerInBinade<Fma> (libm::expScale, xd, libm::roundingShift, shiftHalfUlp);
         const double kd = shifted - libm::roundingShift;
         const double r = mulAddWidenedExactHead<Fma> (libm::expScale, xd, -kd);
-        return static_cast<float> (exp2FromReduced (bitsOf (shifted), r, libm::expPoly));
+        return static_cast<float> (exp2FromReduced (bitsOf (shifted), r, libm::expPoly, expPoly1HalfUlp));
     }
 
     static float sin (float x) { return sineOrCosineOf (x, false); }
@@ -214,13 +216,23 @@ private:
 
     // 2^(k/32) * 2^(r/32) for the integer k in `kBits`'s low bits: the table entry, the exponent
     // shifted in, and the cubic in r.
-    static double exp2FromReduced (uint64_t kBits, double r, const double* poly)
+    // Half the ulps of the addends whose sums stay inside their binades (mulAddOntoMuchLargerInBinade).
+    static constexpr double shiftHalfUlp = halfUlpOf (libm::roundingShift);
+    static constexpr double a1HalfUlp = halfUlpOf (libm::log2Poly[1]),
+                            a3HalfUlp = halfUlpOf (libm::log2Poly[3]);
+    static constexpr double s1HalfUlp = halfUlpOf (libm::sinPoly[1]),
+                            c2HalfUlp = halfUlpOf (libm::cosPoly[3]);
+    static constexpr double expPoly1HalfUlp = halfUlpOf (libm::expPoly[1]);
+    static constexpr double exp2Poly1HalfUlp = halfUlpOf (libm::exp2Poly[1]);
+
+    static double exp2FromReduced (uint64_t kBits, double r, const double* poly, double poly1HalfUlp)
     {
         const uint64_t entry = libm::exp2Table[kBits % libm::exp2TableSize];
         const double scale = doubleOf (entry + (kBits << (52 - libm::exp2TableBits)));
         // |r| is at most half a step of the table, so each product is below 1/90 of the term it
         // is added to.
-        const double z = mulAddOntoMuchLarger<Fma> (poly[0], r, poly[1]);
+        // The first sum stays inside poly[1]'s binade (ExpKernel.h).
+        const double z = mulAddOntoMuchLargerInBinade<Fma> (poly[0], r, poly[1], poly1HalfUlp);
         const double r2 = r * r;
         double y = mulAddOntoMuchLarger<Fma> (poly[2], r, 1.0);
         y = mulAddOntoMuchLarger<Fma> (z, r2, y);
@@ -301,14 +313,16 @@ private:
         if ((quadrant & 1) == 0)
         {
             const double x3 = x * x2;
-            const double s1 = mulAddOntoMuchLarger<Fma> (x2, libm::sinPoly[2], libm::sinPoly[1]);
+            const double s1 =
+                mulAddOntoMuchLargerInBinade<Fma> (x2, libm::sinPoly[2], libm::sinPoly[1], s1HalfUlp);
             const double x7 = x3 * x2;
             const double s = mulAddOntoMuchLarger<Fma> (x3, libm::sinPoly[0], x);
             return static_cast<float> (mulAddOntoMuchLarger<Fma> (x7, s1, s));
         }
         const double sign = negateCosine ? -1.0 : 1.0;
         const double x4 = x2 * x2;
-        const double c2 = mulAddOntoMuchLarger<Fma> (x2, sign * libm::cosPoly[4], sign * libm::cosPoly[3]);
+        const double c2 = mulAddOntoMuchLargerInBinade<Fma> (x2, sign * libm::cosPoly[4],
+                                                             sign * libm::cosPoly[3], c2HalfUlp);
         const double c1 = mulAddOntoLarger<Fma> (x2, sign * libm::cosPoly[1], sign * libm::cosPoly[0]);
         const double x6 = x4 * x2;
         const double c = mulAddOntoMuchLarger<Fma> (x4, sign * libm::cosPoly[2], c1);
@@ -382,8 +396,10 @@ private:
         const double y0 = libm::log2LogC[index] + static_cast<double> (k);
         const double r2 = r * r;
         // |r| < 1/16, so each product is below 1/20 of the constant term it is added to.
-        double y = mulAddOntoMuchLarger<Fma> (libm::log2Poly[0], r, libm::log2Poly[1]);
-        const double p = mulAddOntoMuchLarger<Fma> (libm::log2Poly[2], r, libm::log2Poly[3]);
+        // Their sums stay inside the binades of a1 and a3 (PowKernel.h).
+        double y = mulAddOntoMuchLargerInBinade<Fma> (libm::log2Poly[0], r, libm::log2Poly[1], a1HalfUlp);
+        const double p =
+            mulAddOntoMuchLargerInBinade<Fma> (libm::log2Poly[2], r, libm::log2Poly[3], a3HalfUlp);
         const double r4 = r2 * r2;
         // As PowKernel.h's yLog2x: y0 is +0 or outweighs a4 r, q each of the r^2 and r^4 terms
         // added to it (a subnormal's k only makes y0 larger).
@@ -400,7 +416,7 @@ private:
         constexpr double shift = libm::roundingShift / libm::exp2TableSize;
         const double shifted = xd + shift;
         const double r = xd - (shifted - shift);
-        return exp2FromReduced (bitsOf (shifted) + signBias, r, libm::exp2Poly);
+        return exp2FromReduced (bitsOf (shifted) + signBias, r, libm::exp2Poly, exp2Poly1HalfUlp);
     }
 };
 } // namespace halvane::vecmath

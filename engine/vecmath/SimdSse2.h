@@ -77,6 +77,28 @@ struct EmulatedFmaSse2
         return sum;
     }
 
+    // As EmulatedFma::mulAddOntoMuchLargerInBinade, in each lane.
+    static __m128d mulAddOntoMuchLargerInBinade (__m128d a, __m128d b, __m128d c, __m128d halfUlp)
+    {
+        const __m128d productHigh = _mm_mul_pd (a, b);
+        const __m128d sum = _mm_add_pd (c, productHigh);
+        const __m128d error = _mm_sub_pd (productHigh, _mm_sub_pd (sum, c));
+        if (_mm_movemask_pd (_mm_cmpge_pd (_mm_andnot_pd (_mm_set1_pd (-0.0), error), halfUlp)) != 0)
+            return mulAddOntoLarger (a, b, c);
+        return sum;
+    }
+
+    // As EmulatedFma::mulAddWidenedOntoMuchLargerInBinade.
+    static __m128d mulAddWidenedOntoMuchLargerInBinade (__m128d a, __m128d narrow, __m128d c, __m128d halfUlp)
+    {
+        const __m128d productHigh = _mm_mul_pd (a, narrow);
+        const __m128d sum = _mm_add_pd (c, productHigh);
+        const __m128d error = _mm_sub_pd (productHigh, _mm_sub_pd (sum, c));
+        if (_mm_movemask_pd (_mm_cmpge_pd (_mm_andnot_pd (_mm_set1_pd (-0.0), error), halfUlp)) != 0)
+            return mulAddWidenedOntoLarger (a, narrow, c);
+        return sum;
+    }
+
     // As EmulatedFma::mulAddWidenedOntoMuchLarger.
     static __m128d mulAddWidenedOntoMuchLarger (__m128d a, __m128d narrow, __m128d c)
     {
@@ -278,6 +300,14 @@ struct Sse2
     static D mulAddOntoLargerOftenMuchLarger (D a, D b, D c)
     {
         return EmulatedFmaSse2::mulAddOntoLargerOftenMuchLarger (a, b, c);
+    }
+    static D mulAddOntoMuchLargerInBinade (D a, D b, D c, D halfUlp)
+    {
+        return EmulatedFmaSse2::mulAddOntoMuchLargerInBinade (a, b, c, halfUlp);
+    }
+    static D mulAddWidenedOntoMuchLargerInBinade (D a, D narrow, D c, D halfUlp)
+    {
+        return EmulatedFmaSse2::mulAddWidenedOntoMuchLargerInBinade (a, narrow, c, halfUlp);
     }
     static D mulAddWidenedExactHead (D a, D narrow, D c)
     {

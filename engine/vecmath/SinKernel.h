@@ -25,7 +25,10 @@ HALVANE_PACK_INLINE typename P::D sinePolynomial (typename P::D reduced, typenam
     const auto negative = P::template bitMask<0> (P::xorHalfInts (n, P::template shiftRightHalfInts<1> (n)));
     const D xs = P::flipSign (reduced, negative);
     const D x3 = P::mul (xs, x2);
-    const D s1 = mulAddOntoMuchLarger<P> (x2, d (libm::sinPoly[2]), d (libm::sinPoly[1]));
+    // s1 stays within 1.5 % of sinPoly[1] (1.07 * 2^-7), inside its binade.
+    constexpr double s1HalfUlp = halfUlpOf (libm::sinPoly[1]);
+    const D s1 =
+        mulAddOntoMuchLargerInBinade<P> (x2, d (libm::sinPoly[2]), d (libm::sinPoly[1]), d (s1HalfUlp));
     const D x7 = P::mul (x3, x2);
     const D s = mulAddOntoMuchLarger<P> (x3, d (libm::sinPoly[0]), xs);
     return mulAddOntoMuchLarger<P> (s1, x7, s);
@@ -39,7 +42,10 @@ HALVANE_PACK_INLINE typename P::D cosinePolynomial (typename P::D x2, typename P
     using D = typename P::D;
     const auto d = [] (double v) { return P::splatDouble (v); };
     const D x4 = P::mul (x2, x2);
-    const D c2 = mulAddOntoMuchLarger<P> (x2, d (libm::cosPoly[4]), d (libm::cosPoly[3]));
+    // c2 stays within 1.1 % of cosPoly[3] (-1.42 * 2^-10), inside its binade.
+    constexpr double c2HalfUlp = halfUlpOf (libm::cosPoly[3]);
+    const D c2 =
+        mulAddOntoMuchLargerInBinade<P> (x2, d (libm::cosPoly[4]), d (libm::cosPoly[3]), d (c2HalfUlp));
     const D c1 = mulAddOntoLarger<P> (x2, d (libm::cosPoly[1]), d (libm::cosPoly[0]));
     const D x6 = P::mul (x4, x2);
     const D c = mulAddOntoMuchLarger<P> (x4, d (libm::cosPoly[2]), c1);

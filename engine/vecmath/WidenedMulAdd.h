@@ -150,6 +150,67 @@ T mulAddWidenedOntoMuchLarger (T a, T narrow, T c)
         return mulAddWidenedOntoLarger<Fma> (a, narrow, c);
 }
 
+// Half the ulp of a normal double, at compile time: the `halfUlp` of the in-binade entries below.
+constexpr double halfUlpOf (double c)
+{
+    const double magnitude = c < 0.0 ? -c : c;
+    double power = 1.0;
+    while (power * 2.0 <= magnitude)
+        power *= 2.0;
+    while (power > magnitude)
+        power *= 0.5;
+    for (int i = 0; i < 53; ++i)
+        power *= 0.5;
+    return power;
+}
+
+template <class Fma, class T, class = void>
+struct HasMuchLargerInBinade : std::false_type
+{
+};
+
+template <class Fma, class T>
+struct HasMuchLargerInBinade<
+    Fma, T,
+    std::void_t<decltype ((void)Fma::mulAddOntoMuchLargerInBinade (
+        std::declval<T>(), std::declval<T>(), std::declval<T>(), std::declval<T>()))>> : std::true_type
+{
+};
+
+// mulAddOntoMuchLarger where c + a * b also stays strictly inside c's binade for every argument
+// (EmulatedFma::mulAddOntoMuchLargerInBinade); halfUlp is halfUlpOf (c).
+template <class Fma, class T>
+T mulAddOntoMuchLargerInBinade (T a, T b, T c, T halfUlp)
+{
+    if constexpr (HasMuchLargerInBinade<Fma, T>::value)
+        return Fma::mulAddOntoMuchLargerInBinade (a, b, c, halfUlp);
+    else
+        return mulAddOntoMuchLarger<Fma> (a, b, c);
+}
+
+template <class Fma, class T, class = void>
+struct HasWidenedMuchLargerInBinade : std::false_type
+{
+};
+
+template <class Fma, class T>
+struct HasWidenedMuchLargerInBinade<
+    Fma, T,
+    std::void_t<decltype ((void)Fma::mulAddWidenedOntoMuchLargerInBinade (
+        std::declval<T>(), std::declval<T>(), std::declval<T>(), std::declval<T>()))>> : std::true_type
+{
+};
+
+// The same with `narrow` a widened float or a small integer.
+template <class Fma, class T>
+T mulAddWidenedOntoMuchLargerInBinade (T a, T narrow, T c, T halfUlp)
+{
+    if constexpr (HasWidenedMuchLargerInBinade<Fma, T>::value)
+        return Fma::mulAddWidenedOntoMuchLargerInBinade (a, narrow, c, halfUlp);
+    else
+        return mulAddWidenedOntoMuchLarger<Fma> (a, narrow, c);
+}
+
 template <class Fma, class T, class = void>
 struct HasWidenedExactHead : std::false_type
 {

@@ -312,7 +312,7 @@ TEST (EmulatedFmaOntoMuchLarger, RoundsOnceLikeTheFusedInstruction)
          }},
     };
 
-    uint64_t cases = 0, failures = 0;
+    uint64_t cases = 0, failures = 0, inBinadeCases = 0;
     const auto report = [&] (const char* kind, const char* form, const Triple& t, double got, double expected)
     {
         if (widenedTestBits (got) != widenedTestBits (expected) && ++failures <= 5)
@@ -347,6 +347,26 @@ TEST (EmulatedFmaOntoMuchLarger, RoundsOnceLikeTheFusedInstruction)
                     EmulatedFma::mulAddOntoLargerOftenMuchLarger (t.a, t.b, t.c), fused);
             report (kind.kind, "lanes, found at run time", t, lane (often, 0), fused);
             report (kind.kind, "lanes, found at run time, negated", t, lane (often, 1), negated);
+            // The entries for a sum that stays strictly inside c's binade, where it does (either
+            // lane's).
+            const auto insideBinade = [&t] (double sum) {
+                return std::ilogb (sum) == std::ilogb (t.c) &&
+                       std::abs (sum) > std::ldexp (1.0, std::ilogb (t.c));
+            };
+            const bool inBinade = insideBinade (t.c + t.a * t.b) && insideBinade (t.c - t.a * t.b);
+            const double halfUlp = halvane::vecmath::halfUlpOf (t.c);
+            if (inBinade)
+            {
+                ++inBinadeCases;
+                if (widenedTestBits (halfUlp) != widenedTestBits (ulpOf (t.c) / 2) && ++failures <= 5)
+                    ADD_FAILURE() << "half the ulp of " << std::hexfloat << t.c << ": " << halfUlp;
+                const auto binadeLanes =
+                    Sse2::mulAddOntoMuchLargerInBinade (as, bs, cs, _mm_set1_pd (halfUlp));
+                report (kind.kind, "scalar in binade", t,
+                        EmulatedFma::mulAddOntoMuchLargerInBinade (t.a, t.b, t.c, halfUlp), fused);
+                report (kind.kind, "lanes in binade", t, lane (binadeLanes, 0), fused);
+                report (kind.kind, "lanes in binade, negated", t, lane (binadeLanes, 1), negated);
+            }
             // The narrow entries where the second factor qualifies (27 significant bits at most).
             const double highPart = t.b * 134217729.0 - (t.b * 134217729.0 - t.b);
             if (widenedTestBits (highPart) == widenedTestBits (t.b))
@@ -356,10 +376,20 @@ TEST (EmulatedFmaOntoMuchLarger, RoundsOnceLikeTheFusedInstruction)
                         EmulatedFma::mulAddWidenedOntoMuchLarger (t.a, t.b, t.c), fused);
                 report (kind.kind, "lanes narrow", t, lane (narrowLanes, 0), fused);
                 report (kind.kind, "lanes narrow, negated", t, lane (narrowLanes, 1), negated);
+                if (inBinade)
+                {
+                    const auto binadeLanes =
+                        Sse2::mulAddWidenedOntoMuchLargerInBinade (as, bs, cs, _mm_set1_pd (halfUlp));
+                    report (kind.kind, "scalar narrow in binade", t,
+                            EmulatedFma::mulAddWidenedOntoMuchLargerInBinade (t.a, t.b, t.c, halfUlp), fused);
+                    report (kind.kind, "lanes narrow in binade", t, lane (binadeLanes, 0), fused);
+                    report (kind.kind, "lanes narrow in binade, negated", t, lane (binadeLanes, 1), negated);
+                }
             }
         }
         EXPECT_GT (counted, 100'000) << kind.kind << ": too few cases within the entries' condition";
     }
+    EXPECT_GT (inBinadeCases, 1'000'000u);
     EXPECT_EQ (failures, 0u) << "of " << cases;
 }
 
