@@ -101,6 +101,22 @@ struct EmulatedFma
         return sum;
     }
 
+    // mulAddOntoMuchLarger where moreover c + a * b lies in (1/2, 2) for every argument: the gaps
+    // beside the sum are then 2^-52 above 1 and 2^-53 below it (or at 1 on its lower side), so a
+    // sum on a midpoint has an error of exactly 2^-53 or 2^-54 in magnitude, and no error exceeds
+    // 2^-53. Either magnitude takes the exact path (an error of exactly 2^-54 above 1, not a
+    // midpoint, does so too: rare, and still exact). The polynomial steps onto sums near 1.
+    static double mulAddOntoMuchLargerNearOne (double a, double b, double c)
+    {
+        constexpr double halfGapAbove = 0x1p-53, halfGapBelow = 0x1p-54;
+        const double productHigh = a * b;
+        const double sum = c + productHigh;
+        const double error = std::abs (productHigh - (sum - c));
+        if (!(error < halfGapAbove) || !(std::abs (error - halfGapBelow) > 0.0))
+            return mulAddOntoLarger (a, b, c);
+        return sum;
+    }
+
     // Both: `narrow` a widened float or a small integer; the rounding through the adder.
     static double mulAddWidenedOntoMuchLargerInBinade (double a, double narrow, double c, double halfUlp)
     {

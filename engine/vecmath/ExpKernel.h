@@ -24,8 +24,9 @@ HALVANE_PACK_INLINE typename P::D exp2FromReduced (typename P::L kBits, typename
     const D z = mulAddOntoMuchLargerInBinade<P> (P::splatDouble (poly[0]), r, P::splatDouble (poly[1]),
                                                  P::splatDouble (poly1HalfUlp));
     const D r2 = P::mul (r, r);
-    D y = mulAddOntoMuchLarger<P> (P::splatDouble (poly[2]), r, P::splatDouble (1.0));
-    y = mulAddOntoMuchLarger<P> (z, r2, y);
+    // The other two sums stay within 1.1 % of 1.
+    D y = mulAddOntoMuchLargerNearOne<P> (P::splatDouble (poly[2]), r, P::splatDouble (1.0));
+    y = mulAddOntoMuchLargerNearOne<P> (z, r2, y);
     return P::mul (y, scale);
 }
 

@@ -234,8 +234,8 @@ private:
         // The first sum stays inside poly[1]'s binade (ExpKernel.h).
         const double z = mulAddOntoMuchLargerInBinade<Fma> (poly[0], r, poly[1], poly1HalfUlp);
         const double r2 = r * r;
-        double y = mulAddOntoMuchLarger<Fma> (poly[2], r, 1.0);
-        y = mulAddOntoMuchLarger<Fma> (z, r2, y);
+        double y = mulAddOntoMuchLargerNearOne<Fma> (poly[2], r, 1.0);
+        y = mulAddOntoMuchLargerNearOne<Fma> (z, r2, y);
         return y * scale;
     }
 
@@ -325,8 +325,8 @@ private:
                                                              sign * libm::cosPoly[3], c2HalfUlp);
         const double c1 = mulAddOntoLarger<Fma> (x2, sign * libm::cosPoly[1], sign * libm::cosPoly[0]);
         const double x6 = x4 * x2;
-        const double c = mulAddOntoMuchLarger<Fma> (x4, sign * libm::cosPoly[2], c1);
-        return static_cast<float> (mulAddOntoMuchLarger<Fma> (x6, c2, c));
+        const double c = mulAddOntoMuchLargerNearOne<Fma> (x4, sign * libm::cosPoly[2], c1);
+        return static_cast<float> (mulAddOntoMuchLargerNearOne<Fma> (x6, c2, c));
     }
 
     // Zero, an infinity or a NaN, from the bits.

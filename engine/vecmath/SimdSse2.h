@@ -88,6 +88,20 @@ struct EmulatedFmaSse2
         return sum;
     }
 
+    // As EmulatedFma::mulAddOntoMuchLargerNearOne, in each lane.
+    static __m128d mulAddOntoMuchLargerNearOne (__m128d a, __m128d b, __m128d c)
+    {
+        const __m128d productHigh = _mm_mul_pd (a, b);
+        const __m128d sum = _mm_add_pd (c, productHigh);
+        const __m128d error =
+            _mm_andnot_pd (_mm_set1_pd (-0.0), _mm_sub_pd (productHigh, _mm_sub_pd (sum, c)));
+        const __m128d midpoint = _mm_or_pd (_mm_cmpeq_pd (error, _mm_set1_pd (0x1p-53)),
+                                            _mm_cmpeq_pd (error, _mm_set1_pd (0x1p-54)));
+        if (_mm_movemask_pd (midpoint) != 0)
+            return mulAddOntoLarger (a, b, c);
+        return sum;
+    }
+
     // As EmulatedFma::mulAddWidenedOntoMuchLargerInBinade.
     static __m128d mulAddWidenedOntoMuchLargerInBinade (__m128d a, __m128d narrow, __m128d c, __m128d halfUlp)
     {
@@ -304,6 +318,10 @@ struct Sse2
     static D mulAddOntoMuchLargerInBinade (D a, D b, D c, D halfUlp)
     {
         return EmulatedFmaSse2::mulAddOntoMuchLargerInBinade (a, b, c, halfUlp);
+    }
+    static D mulAddOntoMuchLargerNearOne (D a, D b, D c)
+    {
+        return EmulatedFmaSse2::mulAddOntoMuchLargerNearOne (a, b, c);
     }
     static D mulAddWidenedOntoMuchLargerInBinade (D a, D narrow, D c, D halfUlp)
     {

@@ -48,8 +48,9 @@ HALVANE_PACK_INLINE typename P::D cosinePolynomial (typename P::D x2, typename P
         mulAddOntoMuchLargerInBinade<P> (x2, d (libm::cosPoly[4]), d (libm::cosPoly[3]), d (c2HalfUlp));
     const D c1 = mulAddOntoLarger<P> (x2, d (libm::cosPoly[1]), d (libm::cosPoly[0]));
     const D x6 = P::mul (x4, x2);
-    const D c = mulAddOntoMuchLarger<P> (x4, d (libm::cosPoly[2]), c1);
-    return P::flipSign (mulAddOntoMuchLarger<P> (c2, x6, c), P::template bitMask<1> (n));
+    // c1 is in [0.69, 1], and the two sums after it stay within 2.3 % of it, in (1/2, 2).
+    const D c = mulAddOntoMuchLargerNearOne<P> (x4, d (libm::cosPoly[2]), c1);
+    return P::flipSign (mulAddOntoMuchLargerNearOne<P> (c2, x6, c), P::template bitMask<1> (n));
 }
 
 // sinf as glibc computes it for |x| < 120, in double: n = round(2x / pi) from the scaled product

@@ -189,6 +189,29 @@ T mulAddOntoMuchLargerInBinade (T a, T b, T c, T halfUlp)
 }
 
 template <class Fma, class T, class = void>
+struct HasMuchLargerNearOne : std::false_type
+{
+};
+
+template <class Fma, class T>
+struct HasMuchLargerNearOne<Fma, T,
+                            std::void_t<decltype ((void)Fma::mulAddOntoMuchLargerNearOne (
+                                std::declval<T>(), std::declval<T>(), std::declval<T>()))>> : std::true_type
+{
+};
+
+// mulAddOntoMuchLarger where c + a * b also lies in (1/2, 2) in magnitude for every argument
+// (EmulatedFma::mulAddOntoMuchLargerNearOne).
+template <class Fma, class T>
+T mulAddOntoMuchLargerNearOne (T a, T b, T c)
+{
+    if constexpr (HasMuchLargerNearOne<Fma, T>::value)
+        return Fma::mulAddOntoMuchLargerNearOne (a, b, c);
+    else
+        return mulAddOntoMuchLarger<Fma> (a, b, c);
+}
+
+template <class Fma, class T, class = void>
 struct HasWidenedMuchLargerInBinade : std::false_type
 {
 };

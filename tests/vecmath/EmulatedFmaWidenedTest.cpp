@@ -296,6 +296,22 @@ TEST (EmulatedFmaOntoMuchLarger, RoundsOnceLikeTheFusedInstruction)
              return coin (random) != 0 ? Triple{x * x2, -0x1.555545995a603p-3, x}
                                        : Triple{x2 * x2, 0x1.55553e1068f19p-5, 1.0 - x2 / 2};
          }},
+        {"on a midpoint near 1, on either side of it or at it",
+         [&]
+         {
+             const double c = coin (random) != 0 ? 1.0 : withOddLastBit (0.55 + 1.4 * unit (random));
+             const double side = sign();
+             const double halfGap = c > 1.0 || (!(c < 1.0) && side > 0.0) ? 0x1p-53 : 0x1p-54;
+             const int which = small (random) % 3;
+             return Triple{which == 0   ? 1.0
+                           : which == 1 ? up
+                                        : down,
+                           side * halfGap *
+                               (which == 0   ? 1.0
+                                : which == 1 ? down
+                                             : up),
+                           c};
+         }},
         {"rounded to an integer through the adder",
          [&]
          {
@@ -312,7 +328,7 @@ TEST (EmulatedFmaOntoMuchLarger, RoundsOnceLikeTheFusedInstruction)
          }},
     };
 
-    uint64_t cases = 0, failures = 0, inBinadeCases = 0;
+    uint64_t cases = 0, failures = 0, inBinadeCases = 0, nearOneCases = 0;
     const auto report = [&] (const char* kind, const char* form, const Triple& t, double got, double expected)
     {
         if (widenedTestBits (got) != widenedTestBits (expected) && ++failures <= 5)
@@ -367,6 +383,17 @@ TEST (EmulatedFmaOntoMuchLarger, RoundsOnceLikeTheFusedInstruction)
                 report (kind.kind, "lanes in binade", t, lane (binadeLanes, 0), fused);
                 report (kind.kind, "lanes in binade, negated", t, lane (binadeLanes, 1), negated);
             }
+            // The entry for sums in (1/2, 2), where both are.
+            const auto nearOne = [] (double sum) { return std::abs (sum) > 0.5 && std::abs (sum) < 2.0; };
+            if (nearOne (t.c + t.a * t.b) && nearOne (t.c - t.a * t.b))
+            {
+                ++nearOneCases;
+                const auto nearOneLanes = Sse2::mulAddOntoMuchLargerNearOne (as, bs, cs);
+                report (kind.kind, "scalar near one", t,
+                        EmulatedFma::mulAddOntoMuchLargerNearOne (t.a, t.b, t.c), fused);
+                report (kind.kind, "lanes near one", t, lane (nearOneLanes, 0), fused);
+                report (kind.kind, "lanes near one, negated", t, lane (nearOneLanes, 1), negated);
+            }
             // The narrow entries where the second factor qualifies (27 significant bits at most).
             const double highPart = t.b * 134217729.0 - (t.b * 134217729.0 - t.b);
             if (widenedTestBits (highPart) == widenedTestBits (t.b))
@@ -390,6 +417,7 @@ TEST (EmulatedFmaOntoMuchLarger, RoundsOnceLikeTheFusedInstruction)
         EXPECT_GT (counted, 100'000) << kind.kind << ": too few cases within the entries' condition";
     }
     EXPECT_GT (inBinadeCases, 1'000'000u);
+    EXPECT_GT (nearOneCases, 500'000u);
     EXPECT_EQ (failures, 0u) << "of " << cases;
 }
 
