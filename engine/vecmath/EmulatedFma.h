@@ -62,6 +62,95 @@ struct EmulatedFma
         return sumOntoLarger (c, productHigh, productLow);
     }
 
+    // The same where |a * b| <= |c| / 8 is known (the polynomials' steps whose constant term far
+    // outweighs the rest, the rounding of a product to an integer through the adder): c plus the
+    // rounded product is then the fused result itself unless it fell on a midpoint between two
+    // doubles, so the product's error is needed only there. The product's exponent is then at
+    // least 3 below c's and the sum's at most 1 below, so the sum, its rounding error and the
+    // midpoints beside it are all multiples of the product's ulp, while that error is at most half
+    // of it: only a sum exactly on a midpoint can be moved off its rounding by the error.
+    static double mulAddOntoMuchLarger (double a, double b, double c)
+    {
+        const double productHigh = a * b;
+        const double sum = c + productHigh;
+        if (onMidpoint (sum, productHigh - (sum - c)))
+            return mulAddOntoLarger (a, b, c);
+        return sum;
+    }
+
+    // Both: `narrow` a widened float or a small integer and |a * narrow| <= |c| / 8.
+    static double mulAddWidenedOntoMuchLarger (double a, double narrow, double c)
+    {
+        const double productHigh = a * narrow;
+        const double sum = c + productHigh;
+        if (onMidpoint (sum, productHigh - (sum - c)))
+            return mulAddWidenedOntoLarger (a, narrow, c);
+        return sum;
+    }
+
+    // mulAddOntoMuchLarger where moreover c + a * b stays strictly inside c's binade (above its
+    // power of two) for every argument: both gaps beside the sum are then c's ulp, and the sum lies
+    // on a midpoint exactly where its error is half of it (`halfUlp`, half c's ulp), at most that
+    // anywhere. A constant addend with a small product: one compare in place of the general test.
+    static double mulAddOntoMuchLargerInBinade (double a, double b, double c, double halfUlp)
+    {
+        const double productHigh = a * b;
+        const double sum = c + productHigh;
+        if (!(std::abs (productHigh - (sum - c)) < halfUlp))
+            return mulAddOntoLarger (a, b, c);
+        return sum;
+    }
+
+    // mulAddOntoMuchLarger where moreover c + a * b lies in (1/2, 2) for every argument: the gaps
+    // beside the sum are then 2^-52 above 1 and 2^-53 below it (or at 1 on its lower side), so a
+    // sum on a midpoint has an error of exactly 2^-53 or 2^-54 in magnitude, and no error exceeds
+    // 2^-53. Either magnitude takes the exact path (an error of exactly 2^-54 above 1, not a
+    // midpoint, does so too: rare, and still exact). The polynomial steps onto sums near 1.
+    static double mulAddOntoMuchLargerNearOne (double a, double b, double c)
+    {
+        constexpr double halfGapAbove = 0x1p-53, halfGapBelow = 0x1p-54;
+        const double productHigh = a * b;
+        const double sum = c + productHigh;
+        const double error = std::abs (productHigh - (sum - c));
+        if (!(error < halfGapAbove) || !(std::abs (error - halfGapBelow) > 0.0))
+            return mulAddOntoLarger (a, b, c);
+        return sum;
+    }
+
+    // Both: `narrow` a widened float or a small integer; the rounding through the adder.
+    static double mulAddWidenedOntoMuchLargerInBinade (double a, double narrow, double c, double halfUlp)
+    {
+        const double productHigh = a * narrow;
+        const double sum = c + productHigh;
+        if (!(std::abs (productHigh - (sum - c)) < halfUlp))
+            return mulAddWidenedOntoLarger (a, narrow, c);
+        return sum;
+    }
+
+    // mulAddOntoLarger where the addend is often at least eight times the product: that case,
+    // found at run time, takes mulAddOntoMuchLarger's shortcut.
+    static double mulAddOntoLargerOftenMuchLarger (double a, double b, double c)
+    {
+        const double productHigh = a * b;
+        if (std::abs (productHigh) <= std::abs (c) * 0.125)
+        {
+            const double sum = c + productHigh;
+            if (!onMidpoint (sum, productHigh - (sum - c)))
+                return sum;
+        }
+        return mulAddOntoLarger (a, b, c);
+    }
+
+    // Whether sum + error (sum rounded to nearest, error its exact rounding error) lies on the
+    // midpoint between sum and a neighbour: then and only then twice the error reaches that
+    // neighbour exactly. Any other non-zero error is below half the gap on its side, twice it
+    // below the whole gap, and sum plus it rounds to sum or that neighbour, a step of 0 or the gap.
+    static bool onMidpoint (double sum, double error)
+    {
+        const double twice = error + error;
+        return std::abs (error) > 0.0 && !(std::abs (((sum + twice) - sum) - twice) > 0.0);
+    }
+
     // a * narrow + c where c and the product's head (a's high half times `narrow`, exact) add up
     // exactly: the sum of that and the tail (a's low half times `narrow`, exact too) is then the
     // only rounding. The argument reductions, where c nearly cancels the product: c or `narrow`
@@ -76,6 +165,16 @@ struct EmulatedFma
         // zero, whose sign is aLow's, must not turn a -0 sum of the head and c.
         const double tail = aLow * narrow;
         return (aHigh * narrow + c) + (std::abs (tail) > 0.0 ? tail : -0.0);
+    }
+
+    // The same where c is not zero: the sum of the head and c is then never -0 (a sum is -0 only
+    // where both addends are), so the tail's zero cannot turn a sign, and an exact zero is +0 as
+    // the fused result is. powf's logarithm (c = -1), sinf's reduction (c the argument).
+    static double mulAddWidenedExactHeadOntoNonZero (double a, double narrow, double c)
+    {
+        double aHigh, aLow;
+        halves (a, aHigh, aLow);
+        return (aHigh * narrow + c) + aLow * narrow;
     }
 
 private:

@@ -7,7 +7,7 @@ namespace halvane::vecmath
 // log2(x) * y as glibc's powf computes it in double: x = 2^k z with z near one of 16 centres c,
 // log2(x) = k + log2(c) + log1p(z/c - 1)/ln2 by a quintic.
 template <class P>
-typename P::D yLog2x (typename P::F x, typename P::F y, bool high)
+HALVANE_PACK_INLINE typename P::D yLog2x (typename P::F x, typename P::F y, bool high)
 {
     using D = typename P::D;
     const auto d = [] (double v) { return P::splatDouble (v); };
@@ -25,34 +25,40 @@ typename P::D yLog2x (typename P::F x, typename P::F y, bool high)
     const D yd = high ? P::highHalf (y) : P::lowHalf (y);
 
     // invc * z is within 1/16 of 1 (EmulatedFma::mulAddWidenedExactHead).
-    const D r = mulAddWidenedExactHead<P> (invc, zd, d (-1.0));
+    const D r = mulAddWidenedExactHeadOntoNonZero<P> (invc, zd, d (-1.0));
     const D y0 = P::add (logc, P::toDouble (half (k)));
     const D r2 = P::mul (r, r);
-    // |r| < 1/16, so the constant terms outweigh the products added to them.
-    D p0 = mulAddOntoLarger<P> (d (libm::log2Poly[0]), r, d (libm::log2Poly[1]));
-    const D p1 = mulAddOntoLarger<P> (d (libm::log2Poly[2]), r, d (libm::log2Poly[3]));
+    // |r| < 1/16, so each product is below 1/20 of the constant term it is added to.
+    // Their sums stay within 5 % of a1 and a3 (-0.361 and -0.721), inside their binades.
+    constexpr double a1HalfUlp = halfUlpOf (libm::log2Poly[1]), a3HalfUlp = halfUlpOf (libm::log2Poly[3]);
+    D p0 = mulAddOntoMuchLargerInBinade<P> (d (libm::log2Poly[0]), r, d (libm::log2Poly[1]), d (a1HalfUlp));
+    const D p1 =
+        mulAddOntoMuchLargerInBinade<P> (d (libm::log2Poly[2]), r, d (libm::log2Poly[3]), d (a3HalfUlp));
     const D r4 = P::mul (r2, r2);
     // y0 is +0 where c = 1 and k = 0 (and r is +0 there only at x = 1, where a4 r is +0 too);
     // elsewhere |y0| >= 0.0516 (c's nearest 1, where |r| < 0.0163) or 0.0751 (|r| < 0.031) or
-    // above 1/2 (k not 0), so |a4 r| < 0.6 |y0|. The two sums after it add r^2 and r^4 terms onto
-    // q, which is log2(x) within 0.75 r^2: at least 1.4 |r| where y0 is zero, else at least 0.027,
-    // so each product is below 1/50 of q (or both are zero, x = 1, and the sum +0 either way).
-    D q = mulAddOntoLarger<P> (d (libm::log2Poly[4]), r, y0);
-    q = mulAddOntoLarger<P> (p1, r2, q);
-    p0 = mulAddOntoLarger<P> (p0, r4, q);
+    // above 1/2 (k not 0), so |a4 r| < 0.6 |y0|; where k is not 0, |y0| is more than eight times
+    // |a4 r|, the case the multiply-add looks for at run time. The two sums after it add r^2 and r^4 terms
+    // onto q, which is log2(x) within 0.75 r^2: at least 1.4 |r| where y0 is zero, else at least 0.027, so
+    // each product is below 1/50 of q (or both are zero, x = 1, and the sum +0 either way): those two add
+    // onto a much larger addend, as the first two steps.
+    D q = mulAddOntoLargerOftenMuchLarger<P> (d (libm::log2Poly[4]), r, y0);
+    q = mulAddOntoMuchLarger<P> (p1, r2, q);
+    p0 = mulAddOntoMuchLarger<P> (p0, r4, q);
     return P::mul (yd, p0);
 }
 
 // 2^(y log2 x) for |y log2 x| < 126: rounded to k/32 through the adder (no multiply to fuse), then
 // the table and the cubic.
 template <class P>
-typename P::D powHalf (typename P::D ylogx)
+HALVANE_PACK_INLINE typename P::D powHalf (typename P::D ylogx)
 {
     using D = typename P::D;
     const D shift = P::splatDouble (libm::roundingShift / libm::exp2TableSize);
     const D shifted = P::add (ylogx, shift);
     const D r = P::sub (ylogx, P::sub (shifted, shift));
-    return exp2FromReduced<P> (P::bits (shifted), r, libm::exp2Poly);
+    constexpr double poly1HalfUlp = halfUlpOf (libm::exp2Poly[1]);
+    return exp2FromReduced<P> (P::bits (shifted), r, libm::exp2Poly, poly1HalfUlp);
 }
 
 // powf for a positive normal x and a finite non-zero y whose power neither overflows nor

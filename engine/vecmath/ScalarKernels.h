@@ -65,10 +65,12 @@ struct ScalarKernels
         const double xd = x;
         // The product far below the shift, and within 1/2 of kd, which is zero wherever the product
         // is below 1/2 (EmulatedFma::mulAddWidenedExactHead).
-        const double shifted = mulAddWidenedOntoLarger<Fma> (libm::expScale, xd, libm::roundingShift);
+        // The sum stays within 2^13 of the shift, inside its binade.
+        const double shifted =
+            mulAddWidenedOntoMuchLargerInBinade<Fma> (libm::expScale, xd, libm::roundingShift, shiftHalfUlp);
         const double kd = shifted - libm::roundingShift;
         const double r = mulAddWidenedExactHead<Fma> (libm::expScale, xd, -kd);
-        return static_cast<float> (exp2FromReduced (bitsOf (shifted), r, libm::expPoly));
+        return static_cast<float> (exp2FromReduced (bitsOf (shifted), r, libm::expPoly, expPoly1HalfUlp));
     }
 
     static float sin (float x) { return sineOrCosineOf (x, false); }
@@ -214,16 +216,26 @@ private:
 
     // 2^(k/32) * 2^(r/32) for the integer k in `kBits`'s low bits: the table entry, the exponent
     // shifted in, and the cubic in r.
-    static double exp2FromReduced (uint64_t kBits, double r, const double* poly)
+    // Half the ulps of the addends whose sums stay inside their binades (mulAddOntoMuchLargerInBinade).
+    static constexpr double shiftHalfUlp = halfUlpOf (libm::roundingShift);
+    static constexpr double a1HalfUlp = halfUlpOf (libm::log2Poly[1]),
+                            a3HalfUlp = halfUlpOf (libm::log2Poly[3]);
+    static constexpr double s1HalfUlp = halfUlpOf (libm::sinPoly[1]),
+                            c2HalfUlp = halfUlpOf (libm::cosPoly[3]);
+    static constexpr double expPoly1HalfUlp = halfUlpOf (libm::expPoly[1]);
+    static constexpr double exp2Poly1HalfUlp = halfUlpOf (libm::exp2Poly[1]);
+
+    static double exp2FromReduced (uint64_t kBits, double r, const double* poly, double poly1HalfUlp)
     {
         const uint64_t entry = libm::exp2Table[kBits % libm::exp2TableSize];
         const double scale = doubleOf (entry + (kBits << (52 - libm::exp2TableBits)));
-        // |r| is at most half a step of the table, so each constant term outweighs the product
-        // added to it.
-        const double z = mulAddOntoLarger<Fma> (poly[0], r, poly[1]);
+        // |r| is at most half a step of the table, so each product is below 1/90 of the term it
+        // is added to.
+        // The first sum stays inside poly[1]'s binade (ExpKernel.h).
+        const double z = mulAddOntoMuchLargerInBinade<Fma> (poly[0], r, poly[1], poly1HalfUlp);
         const double r2 = r * r;
-        double y = mulAddOntoLarger<Fma> (poly[2], r, 1.0);
-        y = mulAddOntoLarger<Fma> (z, r2, y);
+        double y = mulAddOntoMuchLargerNearOne<Fma> (poly[2], r, 1.0);
+        y = mulAddOntoMuchLargerNearOne<Fma> (z, r2, y);
         return y * scale;
     }
 
@@ -260,8 +272,10 @@ private:
             const double xd = x;
             const double scaled = xd * libm::halfPiInverseScaled;
             quadrant = (static_cast<int32_t> (scaled) + 0x800000) >> 24;
-            // The quadrant is zero, or x at least pi/4 and within pi/4 of its multiple of pi/2.
-            reduced = mulAddWidenedExactHead<Fma> (libm::halfPi, -static_cast<double> (quadrant), xd);
+            // The quadrant is zero, or x at least pi/4 and within pi/4 of its multiple of pi/2; x is
+            // at least pi/4 in any case here, so not zero.
+            reduced =
+                mulAddWidenedExactHeadOntoNonZero<Fma> (libm::halfPi, -static_cast<double> (quadrant), xd);
             signedQuadrant = quadrant;
             return true;
         }
@@ -292,24 +306,27 @@ private:
 
     // The sine polynomial of x in even quadrants, the cosine polynomial of x2 = x^2 in odd ones,
     // the cosine's terms negated where asked. |x| <= pi/4 and x is not zero, so every step's addend
-    // outweighs its product (the bounds are in SinKernel.h, whose steps these are).
+    // outweighs its product, all but c1's eightfold at least (the bounds are in SinKernel.h, whose
+    // steps these are).
     static float sineOrCosine (double x, double x2, int quadrant, bool negateCosine)
     {
         if ((quadrant & 1) == 0)
         {
             const double x3 = x * x2;
-            const double s1 = mulAddOntoLarger<Fma> (x2, libm::sinPoly[2], libm::sinPoly[1]);
+            const double s1 =
+                mulAddOntoMuchLargerInBinade<Fma> (x2, libm::sinPoly[2], libm::sinPoly[1], s1HalfUlp);
             const double x7 = x3 * x2;
-            const double s = mulAddOntoLarger<Fma> (x3, libm::sinPoly[0], x);
-            return static_cast<float> (mulAddOntoLarger<Fma> (x7, s1, s));
+            const double s = mulAddOntoMuchLarger<Fma> (x3, libm::sinPoly[0], x);
+            return static_cast<float> (mulAddOntoMuchLarger<Fma> (x7, s1, s));
         }
         const double sign = negateCosine ? -1.0 : 1.0;
         const double x4 = x2 * x2;
-        const double c2 = mulAddOntoLarger<Fma> (x2, sign * libm::cosPoly[4], sign * libm::cosPoly[3]);
+        const double c2 = mulAddOntoMuchLargerInBinade<Fma> (x2, sign * libm::cosPoly[4],
+                                                             sign * libm::cosPoly[3], c2HalfUlp);
         const double c1 = mulAddOntoLarger<Fma> (x2, sign * libm::cosPoly[1], sign * libm::cosPoly[0]);
         const double x6 = x4 * x2;
-        const double c = mulAddOntoLarger<Fma> (x4, sign * libm::cosPoly[2], c1);
-        return static_cast<float> (mulAddOntoLarger<Fma> (x6, c2, c));
+        const double c = mulAddOntoMuchLargerNearOne<Fma> (x4, sign * libm::cosPoly[2], c1);
+        return static_cast<float> (mulAddOntoMuchLargerNearOne<Fma> (x6, c2, c));
     }
 
     // Zero, an infinity or a NaN, from the bits.
@@ -375,18 +392,20 @@ private:
         const int k = static_cast<int32_t> (top) >> 23;
 
         // invc * z is within 1/16 of 1.
-        const double r = mulAddWidenedExactHead<Fma> (libm::log2InvC[index], z, -1.0);
+        const double r = mulAddWidenedExactHeadOntoNonZero<Fma> (libm::log2InvC[index], z, -1.0);
         const double y0 = libm::log2LogC[index] + static_cast<double> (k);
         const double r2 = r * r;
-        // |r| < 1/16, so the constant terms outweigh the products added to them.
-        double y = mulAddOntoLarger<Fma> (libm::log2Poly[0], r, libm::log2Poly[1]);
-        const double p = mulAddOntoLarger<Fma> (libm::log2Poly[2], r, libm::log2Poly[3]);
+        // |r| < 1/16, so each product is below 1/20 of the constant term it is added to.
+        // Their sums stay inside the binades of a1 and a3 (PowKernel.h).
+        double y = mulAddOntoMuchLargerInBinade<Fma> (libm::log2Poly[0], r, libm::log2Poly[1], a1HalfUlp);
+        const double p =
+            mulAddOntoMuchLargerInBinade<Fma> (libm::log2Poly[2], r, libm::log2Poly[3], a3HalfUlp);
         const double r4 = r2 * r2;
         // As PowKernel.h's yLog2x: y0 is +0 or outweighs a4 r, q each of the r^2 and r^4 terms
         // added to it (a subnormal's k only makes y0 larger).
-        double q = mulAddOntoLarger<Fma> (libm::log2Poly[4], r, y0);
-        q = mulAddOntoLarger<Fma> (p, r2, q);
-        y = mulAddOntoLarger<Fma> (y, r4, q);
+        double q = mulAddOntoLargerOftenMuchLarger<Fma> (libm::log2Poly[4], r, y0);
+        q = mulAddOntoMuchLarger<Fma> (p, r2, q);
+        y = mulAddOntoMuchLarger<Fma> (y, r4, q);
         return y;
     }
 
@@ -397,7 +416,7 @@ private:
         constexpr double shift = libm::roundingShift / libm::exp2TableSize;
         const double shifted = xd + shift;
         const double r = xd - (shifted - shift);
-        return exp2FromReduced (bitsOf (shifted) + signBias, r, libm::exp2Poly);
+        return exp2FromReduced (bitsOf (shifted) + signBias, r, libm::exp2Poly, exp2Poly1HalfUlp);
     }
 };
 } // namespace halvane::vecmath

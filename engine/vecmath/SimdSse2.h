@@ -51,6 +51,78 @@ struct EmulatedFmaSse2
         return sumOntoLarger (c, productHigh, productLow);
     }
 
+    // |a * b| <= |c| / 8 in each lane, as EmulatedFma::mulAddOntoMuchLarger: the rounded sum,
+    // unless some lane's fell on a midpoint.
+    static __m128d mulAddOntoMuchLarger (__m128d a, __m128d b, __m128d c)
+    {
+        const __m128d productHigh = _mm_mul_pd (a, b);
+        const __m128d sum = _mm_add_pd (c, productHigh);
+        if (anyOnMidpoint (sum, _mm_sub_pd (productHigh, _mm_sub_pd (sum, c))))
+            return mulAddOntoLarger (a, b, c);
+        return sum;
+    }
+
+    // As EmulatedFma::mulAddOntoLargerOftenMuchLarger: the shortcut where every lane's addend is
+    // at least eight times its product.
+    static __m128d mulAddOntoLargerOftenMuchLarger (__m128d a, __m128d b, __m128d c)
+    {
+        const __m128d productHigh = _mm_mul_pd (a, b);
+        const __m128d sum = _mm_add_pd (c, productHigh);
+        const __m128d sign = _mm_set1_pd (-0.0);
+        const __m128d notMuchLarger = _mm_cmpgt_pd (
+            _mm_andnot_pd (sign, productHigh), _mm_mul_pd (_mm_andnot_pd (sign, c), _mm_set1_pd (0.125)));
+        const __m128d midpoint = onMidpoint (sum, _mm_sub_pd (productHigh, _mm_sub_pd (sum, c)));
+        if (_mm_movemask_pd (_mm_or_pd (notMuchLarger, midpoint)) != 0)
+            return mulAddOntoLarger (a, b, c);
+        return sum;
+    }
+
+    // As EmulatedFma::mulAddOntoMuchLargerInBinade, in each lane.
+    static __m128d mulAddOntoMuchLargerInBinade (__m128d a, __m128d b, __m128d c, __m128d halfUlp)
+    {
+        const __m128d productHigh = _mm_mul_pd (a, b);
+        const __m128d sum = _mm_add_pd (c, productHigh);
+        const __m128d error = _mm_sub_pd (productHigh, _mm_sub_pd (sum, c));
+        if (_mm_movemask_pd (_mm_cmpge_pd (_mm_andnot_pd (_mm_set1_pd (-0.0), error), halfUlp)) != 0)
+            return mulAddOntoLarger (a, b, c);
+        return sum;
+    }
+
+    // As EmulatedFma::mulAddOntoMuchLargerNearOne, in each lane.
+    static __m128d mulAddOntoMuchLargerNearOne (__m128d a, __m128d b, __m128d c)
+    {
+        const __m128d productHigh = _mm_mul_pd (a, b);
+        const __m128d sum = _mm_add_pd (c, productHigh);
+        const __m128d error =
+            _mm_andnot_pd (_mm_set1_pd (-0.0), _mm_sub_pd (productHigh, _mm_sub_pd (sum, c)));
+        const __m128d midpoint = _mm_or_pd (_mm_cmpeq_pd (error, _mm_set1_pd (0x1p-53)),
+                                            _mm_cmpeq_pd (error, _mm_set1_pd (0x1p-54)));
+        if (_mm_movemask_pd (midpoint) != 0)
+            return mulAddOntoLarger (a, b, c);
+        return sum;
+    }
+
+    // As EmulatedFma::mulAddWidenedOntoMuchLargerInBinade.
+    static __m128d mulAddWidenedOntoMuchLargerInBinade (__m128d a, __m128d narrow, __m128d c, __m128d halfUlp)
+    {
+        const __m128d productHigh = _mm_mul_pd (a, narrow);
+        const __m128d sum = _mm_add_pd (c, productHigh);
+        const __m128d error = _mm_sub_pd (productHigh, _mm_sub_pd (sum, c));
+        if (_mm_movemask_pd (_mm_cmpge_pd (_mm_andnot_pd (_mm_set1_pd (-0.0), error), halfUlp)) != 0)
+            return mulAddWidenedOntoLarger (a, narrow, c);
+        return sum;
+    }
+
+    // As EmulatedFma::mulAddWidenedOntoMuchLarger.
+    static __m128d mulAddWidenedOntoMuchLarger (__m128d a, __m128d narrow, __m128d c)
+    {
+        const __m128d productHigh = _mm_mul_pd (a, narrow);
+        const __m128d sum = _mm_add_pd (c, productHigh);
+        if (anyOnMidpoint (sum, _mm_sub_pd (productHigh, _mm_sub_pd (sum, c))))
+            return mulAddWidenedOntoLarger (a, narrow, c);
+        return sum;
+    }
+
     // As EmulatedFma::mulAddWidenedExactHead, under the same conditions in each lane.
     static __m128d mulAddWidenedExactHead (__m128d a, __m128d narrow, __m128d c)
     {
@@ -60,6 +132,14 @@ struct EmulatedFmaSse2
         const __m128d tailOrMinusZero =
             _mm_or_pd (tail, _mm_and_pd (_mm_cmpeq_pd (tail, _mm_setzero_pd()), _mm_set1_pd (-0.0)));
         return _mm_add_pd (_mm_add_pd (_mm_mul_pd (aHigh, narrow), c), tailOrMinusZero);
+    }
+
+    // As EmulatedFma::mulAddWidenedExactHeadOntoNonZero, c not zero in each lane.
+    static __m128d mulAddWidenedExactHeadOntoNonZero (__m128d a, __m128d narrow, __m128d c)
+    {
+        __m128d aHigh, aLow;
+        halves (a, aHigh, aLow);
+        return _mm_add_pd (_mm_add_pd (_mm_mul_pd (aHigh, narrow), c), _mm_mul_pd (aLow, narrow));
     }
 
 private:
@@ -84,6 +164,19 @@ private:
         if (_mm_movemask_pd (vanished) != 0)
             return _mm_add_pd (sumHigh, sumRoundedToOdd (sumLow, productLow));
         return _mm_add_pd (sumHigh, tail);
+    }
+
+    // As EmulatedFma::onMidpoint, a whole-lane mask.
+    static __m128d onMidpoint (__m128d sum, __m128d error)
+    {
+        const __m128d twice = _mm_add_pd (error, error);
+        const __m128d step = _mm_sub_pd (_mm_add_pd (sum, twice), sum);
+        return _mm_andnot_pd (_mm_cmpeq_pd (error, _mm_setzero_pd()), _mm_cmpeq_pd (step, twice));
+    }
+
+    static bool anyOnMidpoint (__m128d sum, __m128d error)
+    {
+        return _mm_movemask_pd (onMidpoint (sum, error)) != 0;
     }
 
     static void halves (__m128d a, __m128d& high, __m128d& low)
@@ -213,6 +306,27 @@ struct Sse2
     {
         return EmulatedFmaSse2::mulAddWidenedOntoLarger (a, narrow, c);
     }
+    static D mulAddOntoMuchLarger (D a, D b, D c) { return EmulatedFmaSse2::mulAddOntoMuchLarger (a, b, c); }
+    static D mulAddWidenedOntoMuchLarger (D a, D narrow, D c)
+    {
+        return EmulatedFmaSse2::mulAddWidenedOntoMuchLarger (a, narrow, c);
+    }
+    static D mulAddOntoLargerOftenMuchLarger (D a, D b, D c)
+    {
+        return EmulatedFmaSse2::mulAddOntoLargerOftenMuchLarger (a, b, c);
+    }
+    static D mulAddOntoMuchLargerInBinade (D a, D b, D c, D halfUlp)
+    {
+        return EmulatedFmaSse2::mulAddOntoMuchLargerInBinade (a, b, c, halfUlp);
+    }
+    static D mulAddOntoMuchLargerNearOne (D a, D b, D c)
+    {
+        return EmulatedFmaSse2::mulAddOntoMuchLargerNearOne (a, b, c);
+    }
+    static D mulAddWidenedOntoMuchLargerInBinade (D a, D narrow, D c, D halfUlp)
+    {
+        return EmulatedFmaSse2::mulAddWidenedOntoMuchLargerInBinade (a, narrow, c, halfUlp);
+    }
     static D mulAddWidenedExactHead (D a, D narrow, D c)
     {
         return EmulatedFmaSse2::mulAddWidenedExactHead (a, narrow, c);
@@ -220,6 +334,15 @@ struct Sse2
     static D negMulAddWidenedExactHead (D a, D narrow, D c)
     {
         return EmulatedFmaSse2::mulAddWidenedExactHead (_mm_xor_pd (a, _mm_set1_pd (-0.0)), narrow, c);
+    }
+    static D mulAddWidenedExactHeadOntoNonZero (D a, D narrow, D c)
+    {
+        return EmulatedFmaSse2::mulAddWidenedExactHeadOntoNonZero (a, narrow, c);
+    }
+    static D negMulAddWidenedExactHeadOntoNonZero (D a, D narrow, D c)
+    {
+        return EmulatedFmaSse2::mulAddWidenedExactHeadOntoNonZero (_mm_xor_pd (a, _mm_set1_pd (-0.0)), narrow,
+                                                                   c);
     }
     static D mulSubWidenedExactHead (D a, D narrow, D c)
     {

@@ -12,11 +12,12 @@ namespace halvane::vecmath
 // multiple of pi/2 in double), so each step's addend outweighs its product for every argument:
 // the largest |product| / |addend| is 0.015 in s1, 0.103 in s (|x3 * sinPoly[0]| <= x2 |xs| / 6),
 // 0.0023 in the sine (s >= 0.89 |xs|), 0.011 in c2, 0.31 in c1, 0.023 in c (c1 >= 0.69) and
-// 0.0005 in the cosine (c >= c1). Every step adds onto the larger addend (mulAddOntoLarger).
+// 0.0005 in the cosine (c >= c1). Every step adds onto the larger addend, and all but c1 onto one
+// at least eight times the product (mulAddOntoMuchLarger).
 
 // The sine polynomial of the remainder, taken in the even quadrants.
 template <class P>
-typename P::D sinePolynomial (typename P::D reduced, typename P::D x2, typename P::H n)
+HALVANE_PACK_INLINE typename P::D sinePolynomial (typename P::D reduced, typename P::D x2, typename P::H n)
 {
     using D = typename P::D;
     const auto d = [] (double v) { return P::splatDouble (v); };
@@ -24,25 +25,32 @@ typename P::D sinePolynomial (typename P::D reduced, typename P::D x2, typename 
     const auto negative = P::template bitMask<0> (P::xorHalfInts (n, P::template shiftRightHalfInts<1> (n)));
     const D xs = P::flipSign (reduced, negative);
     const D x3 = P::mul (xs, x2);
-    const D s1 = mulAddOntoLarger<P> (x2, d (libm::sinPoly[2]), d (libm::sinPoly[1]));
+    // s1 stays within 1.5 % of sinPoly[1] (1.07 * 2^-7), inside its binade.
+    constexpr double s1HalfUlp = halfUlpOf (libm::sinPoly[1]);
+    const D s1 =
+        mulAddOntoMuchLargerInBinade<P> (x2, d (libm::sinPoly[2]), d (libm::sinPoly[1]), d (s1HalfUlp));
     const D x7 = P::mul (x3, x2);
-    const D s = mulAddOntoLarger<P> (x3, d (libm::sinPoly[0]), xs);
-    return mulAddOntoLarger<P> (s1, x7, s);
+    const D s = mulAddOntoMuchLarger<P> (x3, d (libm::sinPoly[0]), xs);
+    return mulAddOntoMuchLarger<P> (s1, x7, s);
 }
 
 // The cosine polynomial of the remainder's square, taken in the odd quadrants and negated in
 // quadrant 3 (where bit 1 of n is set).
 template <class P>
-typename P::D cosinePolynomial (typename P::D x2, typename P::H n)
+HALVANE_PACK_INLINE typename P::D cosinePolynomial (typename P::D x2, typename P::H n)
 {
     using D = typename P::D;
     const auto d = [] (double v) { return P::splatDouble (v); };
     const D x4 = P::mul (x2, x2);
-    const D c2 = mulAddOntoLarger<P> (x2, d (libm::cosPoly[4]), d (libm::cosPoly[3]));
+    // c2 stays within 1.1 % of cosPoly[3] (-1.42 * 2^-10), inside its binade.
+    constexpr double c2HalfUlp = halfUlpOf (libm::cosPoly[3]);
+    const D c2 =
+        mulAddOntoMuchLargerInBinade<P> (x2, d (libm::cosPoly[4]), d (libm::cosPoly[3]), d (c2HalfUlp));
     const D c1 = mulAddOntoLarger<P> (x2, d (libm::cosPoly[1]), d (libm::cosPoly[0]));
     const D x6 = P::mul (x4, x2);
-    const D c = mulAddOntoLarger<P> (x4, d (libm::cosPoly[2]), c1);
-    return P::flipSign (mulAddOntoLarger<P> (c2, x6, c), P::template bitMask<1> (n));
+    // c1 is in [0.69, 1], and the two sums after it stay within 2.3 % of it, in (1/2, 2).
+    const D c = mulAddOntoMuchLargerNearOne<P> (x4, d (libm::cosPoly[2]), c1);
+    return P::flipSign (mulAddOntoMuchLargerNearOne<P> (c2, x6, c), P::template bitMask<1> (n));
 }
 
 // sinf as glibc computes it for |x| < 120, in double: n = round(2x / pi) from the scaled product
@@ -54,7 +62,7 @@ typename P::D cosinePolynomial (typename P::D x2, typename P::H n)
 // lane of the half takes it (the lanes whose results are dropped count too): nearby arguments, as
 // a signal's consecutive phases, mostly share a quadrant's parity.
 template <class P>
-typename P::D sinHalf (typename P::D x)
+HALVANE_PACK_INLINE typename P::D sinHalf (typename P::D x)
 {
     using D = typename P::D;
     const auto d = [] (double v) { return P::splatDouble (v); };
@@ -62,8 +70,9 @@ typename P::D sinHalf (typename P::D x)
     const H scaled = P::truncateToInt (P::mul (x, d (libm::halfPiInverseScaled)));
     const H n =
         P::template shiftRightSignedHalfInts<24> (P::addHalfInts (scaled, P::splatHalfInts (0x800000)));
-    // n is zero, or x is at least pi/4 and within pi/4 of n pi/2 (EmulatedFma::mulAddWidenedExactHead).
-    const D reduced = negMulAddWidenedExactHead<P> (d (libm::halfPi), P::toDouble (n), x);
+    // n is zero, or x is at least pi/4 and within pi/4 of n pi/2 (EmulatedFma::mulAddWidenedExactHead);
+    // x is not zero in any lane whose result is kept.
+    const D reduced = negMulAddWidenedExactHeadOntoNonZero<P> (d (libm::halfPi), P::toDouble (n), x);
     const D x2 = P::mul (reduced, reduced);
 
     constexpr int everyLane = (1 << (P::lanes / 2)) - 1;

@@ -80,6 +80,161 @@ T mulAddWidenedOntoLarger (T a, T narrow, T c)
 }
 
 template <class Fma, class T, class = void>
+struct HasMulAddOntoMuchLarger : std::false_type
+{
+};
+
+template <class Fma, class T>
+struct HasMulAddOntoMuchLarger<Fma, T,
+                               std::void_t<decltype ((void)Fma::mulAddOntoMuchLarger (
+                                   std::declval<T>(), std::declval<T>(), std::declval<T>()))>>
+    : std::true_type
+{
+};
+
+// a * b + c where |a * b| <= |c| / 8 for every argument the call site can give it: an emulated
+// multiply-add then needs the product's error only where the sum falls on a midpoint
+// (EmulatedFma::mulAddOntoMuchLarger).
+template <class Fma, class T>
+T mulAddOntoMuchLarger (T a, T b, T c)
+{
+    if constexpr (HasMulAddOntoMuchLarger<Fma, T>::value)
+        return Fma::mulAddOntoMuchLarger (a, b, c);
+    else
+        return mulAddOntoLarger<Fma> (a, b, c);
+}
+
+template <class Fma, class T, class = void>
+struct HasOftenMuchLarger : std::false_type
+{
+};
+
+template <class Fma, class T>
+struct HasOftenMuchLarger<Fma, T,
+                          std::void_t<decltype ((void)Fma::mulAddOntoLargerOftenMuchLarger (
+                              std::declval<T>(), std::declval<T>(), std::declval<T>()))>> : std::true_type
+{
+};
+
+// mulAddOntoLarger where the addend is often eight times the product or more: an emulated
+// multiply-add tries mulAddOntoMuchLarger's shortcut first.
+template <class Fma, class T>
+T mulAddOntoLargerOftenMuchLarger (T a, T b, T c)
+{
+    if constexpr (HasOftenMuchLarger<Fma, T>::value)
+        return Fma::mulAddOntoLargerOftenMuchLarger (a, b, c);
+    else
+        return mulAddOntoLarger<Fma> (a, b, c);
+}
+
+template <class Fma, class T, class = void>
+struct HasWidenedOntoMuchLarger : std::false_type
+{
+};
+
+template <class Fma, class T>
+struct HasWidenedOntoMuchLarger<Fma, T,
+                                std::void_t<decltype ((void)Fma::mulAddWidenedOntoMuchLarger (
+                                    std::declval<T>(), std::declval<T>(), std::declval<T>()))>>
+    : std::true_type
+{
+};
+
+// Both: `narrow` a widened float or a small integer, |a * narrow| <= |c| / 8.
+template <class Fma, class T>
+T mulAddWidenedOntoMuchLarger (T a, T narrow, T c)
+{
+    if constexpr (HasWidenedOntoMuchLarger<Fma, T>::value)
+        return Fma::mulAddWidenedOntoMuchLarger (a, narrow, c);
+    else
+        return mulAddWidenedOntoLarger<Fma> (a, narrow, c);
+}
+
+// Half the ulp of a normal double, at compile time: the `halfUlp` of the in-binade entries below.
+constexpr double halfUlpOf (double c)
+{
+    const double magnitude = c < 0.0 ? -c : c;
+    double power = 1.0;
+    while (power * 2.0 <= magnitude)
+        power *= 2.0;
+    while (power > magnitude)
+        power *= 0.5;
+    for (int i = 0; i < 53; ++i)
+        power *= 0.5;
+    return power;
+}
+
+template <class Fma, class T, class = void>
+struct HasMuchLargerInBinade : std::false_type
+{
+};
+
+template <class Fma, class T>
+struct HasMuchLargerInBinade<
+    Fma, T,
+    std::void_t<decltype ((void)Fma::mulAddOntoMuchLargerInBinade (
+        std::declval<T>(), std::declval<T>(), std::declval<T>(), std::declval<T>()))>> : std::true_type
+{
+};
+
+// mulAddOntoMuchLarger where c + a * b also stays strictly inside c's binade for every argument
+// (EmulatedFma::mulAddOntoMuchLargerInBinade); halfUlp is halfUlpOf (c).
+template <class Fma, class T>
+T mulAddOntoMuchLargerInBinade (T a, T b, T c, T halfUlp)
+{
+    if constexpr (HasMuchLargerInBinade<Fma, T>::value)
+        return Fma::mulAddOntoMuchLargerInBinade (a, b, c, halfUlp);
+    else
+        return mulAddOntoMuchLarger<Fma> (a, b, c);
+}
+
+template <class Fma, class T, class = void>
+struct HasMuchLargerNearOne : std::false_type
+{
+};
+
+template <class Fma, class T>
+struct HasMuchLargerNearOne<Fma, T,
+                            std::void_t<decltype ((void)Fma::mulAddOntoMuchLargerNearOne (
+                                std::declval<T>(), std::declval<T>(), std::declval<T>()))>> : std::true_type
+{
+};
+
+// mulAddOntoMuchLarger where c + a * b also lies in (1/2, 2) in magnitude for every argument
+// (EmulatedFma::mulAddOntoMuchLargerNearOne).
+template <class Fma, class T>
+T mulAddOntoMuchLargerNearOne (T a, T b, T c)
+{
+    if constexpr (HasMuchLargerNearOne<Fma, T>::value)
+        return Fma::mulAddOntoMuchLargerNearOne (a, b, c);
+    else
+        return mulAddOntoMuchLarger<Fma> (a, b, c);
+}
+
+template <class Fma, class T, class = void>
+struct HasWidenedMuchLargerInBinade : std::false_type
+{
+};
+
+template <class Fma, class T>
+struct HasWidenedMuchLargerInBinade<
+    Fma, T,
+    std::void_t<decltype ((void)Fma::mulAddWidenedOntoMuchLargerInBinade (
+        std::declval<T>(), std::declval<T>(), std::declval<T>(), std::declval<T>()))>> : std::true_type
+{
+};
+
+// The same with `narrow` a widened float or a small integer.
+template <class Fma, class T>
+T mulAddWidenedOntoMuchLargerInBinade (T a, T narrow, T c, T halfUlp)
+{
+    if constexpr (HasWidenedMuchLargerInBinade<Fma, T>::value)
+        return Fma::mulAddWidenedOntoMuchLargerInBinade (a, narrow, c, halfUlp);
+    else
+        return mulAddWidenedOntoMuchLarger<Fma> (a, narrow, c);
+}
+
+template <class Fma, class T, class = void>
 struct HasWidenedExactHead : std::false_type
 {
 };
@@ -101,6 +256,30 @@ T mulAddWidenedExactHead (T a, T narrow, T c)
         return Fma::mulAddWidenedExactHead (a, narrow, c);
     else
         return mulAddWidened<Fma> (a, narrow, c);
+}
+
+template <class Fma, class T, class = void>
+struct HasExactHeadOntoNonZero : std::false_type
+{
+};
+
+template <class Fma, class T>
+struct HasExactHeadOntoNonZero<Fma, T,
+                               std::void_t<decltype ((void)Fma::mulAddWidenedExactHeadOntoNonZero (
+                                   std::declval<T>(), std::declval<T>(), std::declval<T>()))>>
+    : std::true_type
+{
+};
+
+// mulAddWidenedExactHead where c is not zero in any lane whose result is kept: an emulated
+// multiply-add then need not look after the sign of a zero.
+template <class Fma, class T>
+T mulAddWidenedExactHeadOntoNonZero (T a, T narrow, T c)
+{
+    if constexpr (HasExactHeadOntoNonZero<Fma, T>::value)
+        return Fma::mulAddWidenedExactHeadOntoNonZero (a, narrow, c);
+    else
+        return mulAddWidenedExactHead<Fma> (a, narrow, c);
 }
 
 // -(a * narrow) + c, for the packs.
@@ -141,5 +320,15 @@ T mulSubWidenedExactHead (T a, T narrow, T c)
         return P::mulSubWidenedExactHead (a, narrow, c);
     else
         return mulSubWidened<P> (a, narrow, c);
+}
+
+// The same negated, c not zero in any kept lane, for the packs.
+template <class P, class T>
+T negMulAddWidenedExactHeadOntoNonZero (T a, T narrow, T c)
+{
+    if constexpr (HasExactHeadOntoNonZero<P, T>::value)
+        return P::negMulAddWidenedExactHeadOntoNonZero (a, narrow, c);
+    else
+        return negMulAddWidenedExactHead<P> (a, narrow, c);
 }
 } // namespace halvane::vecmath

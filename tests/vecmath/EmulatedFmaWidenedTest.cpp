@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 
 namespace
@@ -116,10 +117,11 @@ TEST (EmulatedFmaWidened, RoundsOnceLikeTheFusedInstruction)
 // The multiply-add onto an addend larger than the product, scalar and two lanes at a time, against
 // the C library's: random triples with the product's magnitude below the addend's, addends that
 // cancel the product to a few bits from just above it, the polynomial steps' own sizes, and sums on
-// or beside a tie.
+// or beside a tie. The entry that looks for a much larger addend at run time on the same triples.
 TEST (EmulatedFmaOntoLarger, RoundsOnceLikeTheFusedInstruction)
 {
-    std::mt19937_64 random (13);
+    std::mt19937_64 random (13), farRandom (23);
+    std::uniform_int_distribution<int> farGap (3, 60);
     std::uniform_real_distribution<double> mantissa (1.0, 2.0), small (-0.5, 0.5);
     std::uniform_int_distribution<int> exponent (-80, 80), gap (1, 60), coin (0, 1);
     const auto sign = [&] { return coin (random) != 0 ? -1.0 : 1.0; };
@@ -136,12 +138,24 @@ TEST (EmulatedFmaOntoLarger, RoundsOnceLikeTheFusedInstruction)
         double lanes[2];
         _mm_storeu_pd (lanes,
                        Sse2::mulAddOntoLarger (_mm_set_pd (-a, a), _mm_set_pd (b, b), _mm_set_pd (c, c)));
+        // The entry that looks for a much larger addend at run time: lane 1 with one far larger
+        // than its product, so that the lanes may take different ways.
+        const double farAddend = std::ldexp (c, farGap (farRandom));
+        double often[2];
+        _mm_storeu_pd (often, Sse2::mulAddOntoLargerOftenMuchLarger (_mm_set1_pd (a), _mm_set1_pd (b),
+                                                                     _mm_set_pd (farAddend, c)));
+        const double scalarOften = halvane::vecmath::EmulatedFma::mulAddOntoLargerOftenMuchLarger (a, b, c);
         const bool ok = widenedTestBits (scalarResult) == widenedTestBits (fused) &&
                         widenedTestBits (lanes[0]) == widenedTestBits (fused) &&
-                        widenedTestBits (lanes[1]) == widenedTestBits (std::fma (-a, b, c));
+                        widenedTestBits (lanes[1]) == widenedTestBits (std::fma (-a, b, c)) &&
+                        widenedTestBits (scalarOften) == widenedTestBits (fused) &&
+                        widenedTestBits (often[0]) == widenedTestBits (fused) &&
+                        widenedTestBits (often[1]) == widenedTestBits (std::fma (a, b, farAddend));
         if (!ok && ++failures <= 5)
             ADD_FAILURE() << std::hexfloat << a << " * " << b << " + " << c << ": fused " << fused
-                          << ", emulated " << scalarResult << ", lanes " << lanes[0] << " " << lanes[1];
+                          << ", emulated " << scalarResult << ", lanes " << lanes[0] << " " << lanes[1]
+                          << ", often much larger " << scalarOften << ", lanes " << often[0] << " (and "
+                          << often[1] << " for " << farAddend << ")";
     };
 
     for (int i = 0; i < 1'000'000; ++i)
@@ -179,6 +193,231 @@ TEST (EmulatedFmaOntoLarger, RoundsOnceLikeTheFusedInstruction)
         check (down, -std::copysign (quarterUlp, power2) * up, power2);
     }
     EXPECT_GT (cases, 5'000'000u);
+    EXPECT_EQ (failures, 0u) << "of " << cases;
+}
+
+// The multiply-add onto an addend at least eight times the product, which takes the product's error
+// only where the sum lands on a midpoint, scalar and two lanes at a time, plain and with a narrow
+// second factor, against the C library's. Each kind of case aims at a way the shortcut could go
+// wrong: sums on a midpoint that the product's error must push off (either side, below a power of
+// two where the spacing halves), midpoints the exact product leaves a tie, sums a hair from one,
+// errors of exactly zero, and the steps' own sizes in the kernels.
+TEST (EmulatedFmaOntoMuchLarger, RoundsOnceLikeTheFusedInstruction)
+{
+    using halvane::vecmath::EmulatedFma;
+    std::mt19937_64 random (19);
+    std::uniform_real_distribution<double> mantissa (1.0, 2.0), unit (0.0, 1.0);
+    std::uniform_int_distribution<int> exponent (-80, 80), gap (3, 60), coin (0, 1), small (1, 1000),
+        odd (1, 50);
+    const auto sign = [&] { return coin (random) != 0 ? -1.0 : 1.0; };
+    const auto any = [&] { return std::ldexp (mantissa (random), exponent (random)) * sign(); };
+    const auto ulpOf = [] (double x) { return std::nextafter (std::abs (x), INFINITY) - std::abs (x); };
+    const auto withOddLastBit = [] (double x)
+    {
+        uint64_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        bits |= 1u;
+        std::memcpy (&x, &bits, sizeof x);
+        return x;
+    };
+    const double up = 1.0 + std::ldexp (1.0, -27), down = 1.0 - std::ldexp (1.0, -27);
+
+    struct Triple
+    {
+        double a, b, c;
+    };
+    const struct
+    {
+        const char* kind;
+        std::function<Triple()> make;
+    } kinds[] = {
+        {"random, the addend 2^3 to 2^60 times the product",
+         [&]
+         {
+             const double a = any(), b = static_cast<float> (any());
+             return Triple{a, b, std::ldexp (a * b, gap (random)) * sign()};
+         }},
+        {"on the midpoint above or below, the product's error deciding",
+         [&]
+         {
+             const double c = withOddLastBit (any());
+             return Triple{coin (random) != 0 ? up : down,
+                           ulpOf (c) / 2 * (coin (random) != 0 ? down : up) * sign(), c};
+         }},
+        {"on the midpoint, the product exact (a tie to even)",
+         [&]
+         {
+             const double c = any();
+             return Triple{std::ldexp (1.0, coin (random)), ulpOf (c) / 4 * sign(), c};
+         }},
+        {"on the midpoint below a power of two, where the spacing halves",
+         [&]
+         {
+             const double c = std::ldexp (1.0, exponent (random)) * sign();
+             const double b = -std::copysign (ulpOf (c) / 4, c);
+             const int which = small (random) % 3;
+             return Triple{which == 0   ? 1.0
+                           : which == 1 ? up
+                                        : down,
+                           which == 0 ? b : b * (which == 1 ? down : up), c};
+         }},
+        {"a hair from the midpoint",
+         [&]
+         {
+             const double c = any();
+             const double hair = 1.0 + std::ldexp (sign(), -50);
+             return Triple{hair, ulpOf (c) / 2 * sign(), c};
+         }},
+        {"the sum exact, its error zero",
+         [&]
+         {
+             const double c = any();
+             return Triple{static_cast<double> (small (random)), ulpOf (c) * small (random) * sign(), c};
+         }},
+        {"the logarithm's steps",
+         [&]
+         {
+             const double r = static_cast<float> ((unit (random) - 0.5) / 8.0);
+             const double a = coin (random) != 0 ? 0x1.27616c9496e0bp-2 : 0x1.ec70a6ca7baddp-2;
+             return Triple{a, r * (1.0 + unit (random) * 0x1p-30),
+                           a > 0.4 ? -0x1.7154748bef6c8p-1 : -0x1.71969a075c67ap-2};
+         }},
+        {"the exponential's steps",
+         [&]
+         {
+             const double r = static_cast<float> ((unit (random) - 0.5) / 32.0);
+             return coin (random) != 0 ? Triple{0x1.c6af84b912394p-5, r, 0x1.ebfce50fac4f3p-3}
+                                       : Triple{0x1.62e42ff0c52d6p-1, r, 1.0};
+         }},
+        {"the sine's steps, up to a tenth of the addend",
+         [&]
+         {
+             const double x = (unit (random) - 0.5) * 1.5707963267948966, x2 = x * x;
+             return coin (random) != 0 ? Triple{x * x2, -0x1.555545995a603p-3, x}
+                                       : Triple{x2 * x2, 0x1.55553e1068f19p-5, 1.0 - x2 / 2};
+         }},
+        {"on a midpoint near 1, on either side of it or at it",
+         [&]
+         {
+             const double c = coin (random) != 0 ? 1.0 : withOddLastBit (0.55 + 1.4 * unit (random));
+             const double side = sign();
+             const double halfGap = c > 1.0 || (!(c < 1.0) && side > 0.0) ? 0x1p-53 : 0x1p-54;
+             const int which = small (random) % 3;
+             return Triple{which == 0   ? 1.0
+                           : which == 1 ? up
+                                        : down,
+                           side * halfGap *
+                               (which == 0   ? 1.0
+                                : which == 1 ? down
+                                             : up),
+                           c};
+         }},
+        {"rounded to an integer through the adder",
+         [&]
+         {
+             const double x =
+                 static_cast<float> ((unit (random) * 176.0 - 88.0) * (coin (random) != 0 ? 1.0 : 1e-3));
+             return Triple{0x1.71547652b82fep+0 * 32, x, std::ldexp (1.5, 52)};
+         }},
+        {"a hair from a half through the adder",
+         [&]
+         {
+             // 1/q rounded times q (n + 1/2): on the half, or a hair beside it, as 1/q q rounds.
+             const double q = 2 * odd (random) + 1;
+             return Triple{1.0 / q, q * (small (random) + 0.5) * sign(), std::ldexp (1.5, 52)};
+         }},
+    };
+
+    uint64_t cases = 0, failures = 0, inBinadeCases = 0, nearOneCases = 0;
+    const auto report = [&] (const char* kind, const char* form, const Triple& t, double got, double expected)
+    {
+        if (widenedTestBits (got) != widenedTestBits (expected) && ++failures <= 5)
+            ADD_FAILURE() << kind << ", " << form << ": " << std::hexfloat << t.a << " * " << t.b << " + "
+                          << t.c << ": fused " << expected << ", emulated " << got;
+    };
+    const auto lane = [] (__m128d v, int i)
+    {
+        double out[2];
+        _mm_storeu_pd (out, v);
+        return out[i];
+    };
+    for (const auto& kind : kinds)
+    {
+        int counted = 0;
+        for (int i = 0; i < 300'000; ++i)
+        {
+            const Triple t = kind.make();
+            if (!(std::abs (t.a * t.b) <= std::abs (t.c) / 8))
+                continue; // outside what the entries are for
+            ++cases;
+            ++counted;
+            const double fused = std::fma (t.a, t.b, t.c), negated = std::fma (-t.a, t.b, t.c);
+            // Lane 0 the triple, lane 1 the product's sign turned.
+            const auto as = _mm_set_pd (-t.a, t.a), bs = _mm_set1_pd (t.b), cs = _mm_set1_pd (t.c);
+            const auto lanes = Sse2::mulAddOntoMuchLarger (as, bs, cs);
+            report (kind.kind, "scalar", t, EmulatedFma::mulAddOntoMuchLarger (t.a, t.b, t.c), fused);
+            report (kind.kind, "lanes", t, lane (lanes, 0), fused);
+            report (kind.kind, "lanes, negated", t, lane (lanes, 1), negated);
+            const auto often = Sse2::mulAddOntoLargerOftenMuchLarger (as, bs, cs);
+            report (kind.kind, "scalar, found at run time", t,
+                    EmulatedFma::mulAddOntoLargerOftenMuchLarger (t.a, t.b, t.c), fused);
+            report (kind.kind, "lanes, found at run time", t, lane (often, 0), fused);
+            report (kind.kind, "lanes, found at run time, negated", t, lane (often, 1), negated);
+            // The entries for a sum that stays strictly inside c's binade, where it does (either
+            // lane's).
+            const auto insideBinade = [&t] (double sum) {
+                return std::ilogb (sum) == std::ilogb (t.c) &&
+                       std::abs (sum) > std::ldexp (1.0, std::ilogb (t.c));
+            };
+            const bool inBinade = insideBinade (t.c + t.a * t.b) && insideBinade (t.c - t.a * t.b);
+            const double halfUlp = halvane::vecmath::halfUlpOf (t.c);
+            if (inBinade)
+            {
+                ++inBinadeCases;
+                if (widenedTestBits (halfUlp) != widenedTestBits (ulpOf (t.c) / 2) && ++failures <= 5)
+                    ADD_FAILURE() << "half the ulp of " << std::hexfloat << t.c << ": " << halfUlp;
+                const auto binadeLanes =
+                    Sse2::mulAddOntoMuchLargerInBinade (as, bs, cs, _mm_set1_pd (halfUlp));
+                report (kind.kind, "scalar in binade", t,
+                        EmulatedFma::mulAddOntoMuchLargerInBinade (t.a, t.b, t.c, halfUlp), fused);
+                report (kind.kind, "lanes in binade", t, lane (binadeLanes, 0), fused);
+                report (kind.kind, "lanes in binade, negated", t, lane (binadeLanes, 1), negated);
+            }
+            // The entry for sums in (1/2, 2), where both are.
+            const auto nearOne = [] (double sum) { return std::abs (sum) > 0.5 && std::abs (sum) < 2.0; };
+            if (nearOne (t.c + t.a * t.b) && nearOne (t.c - t.a * t.b))
+            {
+                ++nearOneCases;
+                const auto nearOneLanes = Sse2::mulAddOntoMuchLargerNearOne (as, bs, cs);
+                report (kind.kind, "scalar near one", t,
+                        EmulatedFma::mulAddOntoMuchLargerNearOne (t.a, t.b, t.c), fused);
+                report (kind.kind, "lanes near one", t, lane (nearOneLanes, 0), fused);
+                report (kind.kind, "lanes near one, negated", t, lane (nearOneLanes, 1), negated);
+            }
+            // The narrow entries where the second factor qualifies (27 significant bits at most).
+            const double highPart = t.b * 134217729.0 - (t.b * 134217729.0 - t.b);
+            if (widenedTestBits (highPart) == widenedTestBits (t.b))
+            {
+                const auto narrowLanes = Sse2::mulAddWidenedOntoMuchLarger (as, bs, cs);
+                report (kind.kind, "scalar narrow", t,
+                        EmulatedFma::mulAddWidenedOntoMuchLarger (t.a, t.b, t.c), fused);
+                report (kind.kind, "lanes narrow", t, lane (narrowLanes, 0), fused);
+                report (kind.kind, "lanes narrow, negated", t, lane (narrowLanes, 1), negated);
+                if (inBinade)
+                {
+                    const auto binadeLanes =
+                        Sse2::mulAddWidenedOntoMuchLargerInBinade (as, bs, cs, _mm_set1_pd (halfUlp));
+                    report (kind.kind, "scalar narrow in binade", t,
+                            EmulatedFma::mulAddWidenedOntoMuchLargerInBinade (t.a, t.b, t.c, halfUlp), fused);
+                    report (kind.kind, "lanes narrow in binade", t, lane (binadeLanes, 0), fused);
+                    report (kind.kind, "lanes narrow in binade, negated", t, lane (binadeLanes, 1), negated);
+                }
+            }
+        }
+        EXPECT_GT (counted, 100'000) << kind.kind << ": too few cases within the entries' condition";
+    }
+    EXPECT_GT (inBinadeCases, 1'000'000u);
+    EXPECT_GT (nearOneCases, 500'000u);
     EXPECT_EQ (failures, 0u) << "of " << cases;
 }
 
@@ -235,6 +474,19 @@ TEST (EmulatedFmaReductions, RoundsOnceLikeTheFusedInstruction)
         report ("lanes exact head, both negated", a, narrow, -c, lanes (plain, 1), std::fma (a, narrow, -c));
         report ("negated product", a, narrow, -c, lanes (negated, 0), std::fma (-a, narrow, -c));
         report ("subtracted", a, narrow, -c, lanes (subtracted, 0), std::fma (a, narrow, c));
+        if (std::abs (c) > 0.0) // the entries for an addend that is not zero
+        {
+            const auto nonZero = Sse2::mulAddWidenedExactHeadOntoNonZero (as, narrows, cs);
+            const auto negatedNonZero =
+                Sse2::negMulAddWidenedExactHeadOntoNonZero (as, narrows, _mm_set1_pd (-c));
+            report ("scalar exact head onto non-zero", a, narrow, c,
+                    EmulatedFma::mulAddWidenedExactHeadOntoNonZero (a, narrow, c), fused);
+            report ("lanes exact head onto non-zero", a, narrow, c, lanes (nonZero, 0), fused);
+            report ("lanes exact head onto non-zero, both negated", a, narrow, -c, lanes (nonZero, 1),
+                    std::fma (a, narrow, -c));
+            report ("negated product onto non-zero", a, narrow, -c, lanes (negatedNonZero, 0),
+                    std::fma (-a, narrow, -c));
+        }
     };
 
     for (int i = 0; i < 1'000'000; ++i)
@@ -274,6 +526,8 @@ TEST (EmulatedFmaReductions, RoundsOnceLikeTheFusedInstruction)
     {
         checkExactHead (expScale, zero, zero);
         checkExactHead (halfPi, zero, 0.75);
+        checkExactHead (1.0, 1.0f, -1.0); // head and addend cancel exactly, the tail zero
+        checkExactHead (-1.0, 2.0f, 2.0);
         checkOntoLarger (expScale, zero, std::ldexp (1.5, 52));
     }
     EXPECT_GT (cases, 3'000'000u);
