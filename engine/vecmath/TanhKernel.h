@@ -199,11 +199,15 @@ HALVANE_PACK_INLINE typename P::F tanhPack (typename P::F x, int& scalarLanes)
     const I hx = P::bits (twiceAbs);
     const F a = P::select (atLeastOne, twiceAbs, P::asFloat (P::orInt (hx, i (INT32_MIN))));
 
-    // expm1f(a): the multiple k of ln2 to take away.
-    I k = P::truncateToInt (
-        P::add (P::mul (f (1.4426950216e+00f), a), P::select (atLeastOne, f (0.5f), f (-0.5f))));
-    k = selectInt<P> (P::andNotInt (atLeastOne, below<P> (hx, 0x3f851592)), i (-1), k);
-    k = selectInt<P> (below<P> (hx, 0x3eb17219), i (0), k);
+    // expm1f(a): the multiple k of ln2 to take away. The library rounds a / ln2 half away from
+    // zero, but takes k = -1 for a in [-1.5 ln2, -ln2 / 2) and k = 0 for |a| <= ln2 / 2. Over all
+    // of the first range the rounding gives -1 (every float of it checked), and over the second,
+    // a / ln2 itself truncated gives 0 (it is below 1 in magnitude), so k comes out of one rounding
+    // whose half is chosen from x while the product is made. (|a| <= ln2 / 2 where
+    // |x| <= ln2 / 4: 2|x| is exact, its exponent field one above that of |x|.)
+    const I halfLn2OrLess = below<P> (ix, 0x3e317219);
+    const F half = P::select (atLeastOne, f (0.5f), P::select (halfLn2OrLess, f (0.0f), f (-0.5f)));
+    const I k = P::truncateToInt (P::add (P::mul (f (1.4426950216e+00f), a), half));
 
     // expm1f(a) is a itself where |a| < 2^-25; elsewhere each lane takes the branch of its k.
     const I returnsA = below<P> (hx, 0x33000000);
