@@ -232,9 +232,11 @@ HALVANE_PACK_INLINE typename P::F tanhPack (typename P::F x, int& scalarLanes)
         const F t = P::sub (f (3.0f), P::mul (r1, hfx));
         const F e = P::mul (hxs, P::div (P::sub (r1, t), P::sub (f (6.0f), P::mul (r, t))));
 
+        // k is 0 where expm1 is a itself too: those lanes keep a, and no select at the end.
         const I kIsZero = P::equal (k, i (0));
         if (taken (kIsZero))
-            expm1 = P::select (kIsZero, P::sub (r, P::sub (P::mul (r, e), hxs)), expm1);
+            expm1 =
+                P::select (P::andNotInt (returnsA, kIsZero), P::sub (r, P::sub (P::mul (r, e), hxs)), expm1);
         const I kIsMinusOne = P::equal (k, i (-1));
         const I far = P::orInt (below<P> (k, -1), above<P> (k, 56));
         const I near = P::andInt (above<P> (k, 0), below<P> (k, 23));
@@ -266,7 +268,6 @@ HALVANE_PACK_INLINE typename P::F tanhPack (typename P::F x, int& scalarLanes)
                 }
             }
         }
-        expm1 = P::select (returnsA, a, expm1);
     }
 
     // tanh from expm1.
