@@ -197,7 +197,9 @@ HALVANE_PACK_INLINE typename P::F tanhPack (typename P::F x, int& scalarLanes)
     const I atLeastOne = above<P> (ix, 0x3f7fffff);
     const F twiceAbs = P::add (P::asFloat (ix), P::asFloat (ix));
     const I hx = P::bits (twiceAbs);
-    const F a = P::select (atLeastOne, twiceAbs, P::asFloat (P::orInt (hx, i (INT32_MIN))));
+    // a: 2|x| with the sign bit set where |x| < 1, by an or (a select is three operations in SSE2).
+    const I belowOneSign = P::andNotInt (atLeastOne, i (INT32_MIN));
+    const F a = P::asFloat (P::orInt (hx, belowOneSign));
 
     // expm1f(a): the multiple k of ln2 to take away. The library rounds a / ln2 half away from
     // zero, but takes k = -1 for a in [-1.5 ln2, -ln2 / 2) and k = 0 for |a| <= ln2 / 2. Over all
