@@ -167,8 +167,8 @@ HALVANE_PACK_INLINE bool anyLane (typename P::I mask)
 // below; expm1f reduces its argument by k ln2 (split in a high and a low part), evaluates a
 // rational approximation and puts k back into the exponent. Each lane keeps its own branch of
 // expm1f, and a branch is computed only where some lane whose result depends on it takes it; a
-// pack of lanes that all saturate, or are small enough to return early, skips expm1f and the
-// division. Infinities and NaN are left to the scalar kernel.
+// pack (or group of packs) of lanes that all saturate, or are small enough to return early, skips
+// expm1f and the division. Infinities and NaN are left to the scalar kernel.
 template <class P>
 HALVANE_PACK_INLINE typename P::F tanhPack (typename P::F x, int& scalarLanes)
 {
