@@ -166,9 +166,10 @@ HALVANE_PACK_INLINE bool anyLane (typename P::I mask)
 // multiply-add on any processor): tanh from expm1f(2|x|) for |x| >= 1 and from expm1f(-2|x|)
 // below; expm1f reduces its argument by k ln2 (split in a high and a low part), evaluates a
 // rational approximation and puts k back into the exponent. Each lane keeps its own branch of
-// expm1f, and a branch is computed only where some lane whose result depends on it takes it; a
-// pack (or group of packs) of lanes that all saturate, or are small enough to return early, skips
-// expm1f and the division. Infinities and NaN are left to the scalar kernel.
+// expm1f, and a branch is computed only where some lane whose result depends on it takes it: none
+// where every lane saturates or is small enough to return x (1 + x), but the last division is
+// made all the same (a test to skip it too made every other pack slower). Infinities and NaN are
+// left to the scalar kernel.
 template <class P>
 HALVANE_PACK_INLINE typename P::F tanhPack (typename P::F x, int& scalarLanes)
 {
@@ -191,8 +192,6 @@ HALVANE_PACK_INLINE typename P::F tanhPack (typename P::F x, int& scalarLanes)
         return P::select (tiny, P::mul (x, P::add (one, x)), z);
     };
     const I fromExpm1 = P::andNotInt (P::orInt (saturated, tiny), i (-1));
-    if (!anyLane<P> (fromExpm1))
-        return finished (one);
 
     const I atLeastOne = above<P> (ix, 0x3f7fffff);
     const F twiceAbs = P::add (P::asFloat (ix), P::asFloat (ix));
