@@ -143,11 +143,46 @@ void vectorFloor (benchmark::State& state)
     state.counters["ns_per_frame"] =
         benchmark::Counter (frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+/** tanh alone through a path (range 1, as above), called on 32-value chunks as the engine calls
+    it, on arguments like the engine's: a slow wave scaled by range 0 (1: mostly within +-1, 4:
+    over every branch of the kernel up to saturation). Reports nanoseconds per value. */
+void tanhChunks (benchmark::State& state)
+{
+    using halvane::vecmath::VectorMath;
+    const auto maths = VectorMath::withPath (static_cast<VectorMath::Path> (state.range (1)));
+    if (static_cast<int> (maths.path()) != state.range (1))
+    {
+        state.SkipWithError ("the processor has no such path");
+        return;
+    }
+    constexpr int chunk = 32;
+    const auto scale = static_cast<float> (state.range (0));
+    std::array<float, blockSize> in{}, out{};
+    for (int i = 0; i < blockSize; ++i)
+        in[static_cast<size_t> (i)] =
+            scale * static_cast<float> (std::sin (0.05 * i) * (0.6 + 0.4 * std::sin (0.0123 * i)));
+
+    for (auto _ : state)
+    {
+        for (int from = 0; from < blockSize; from += chunk)
+            maths.tanh (in.data() + from, out.data() + from, chunk);
+        benchmark::DoNotOptimize (out.data());
+    }
+    state.counters["ns_per_value"] =
+        benchmark::Counter (static_cast<double> (state.iterations()) * blockSize * 1e-9,
+                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 } // namespace
 
 BENCHMARK (vectorFloor)
     ->ArgsProduct ({{0, 1, 2}, {3, 2, 1, 0}})
     ->ArgNames ({"mode", "path"})
+    ->Unit (benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK (tanhChunks)
+    ->ArgsProduct ({{1, 4}, {3, 2, 1, 0}})
+    ->ArgNames ({"scale", "path"})
     ->Unit (benchmark::kMicrosecond)
     ->MeasureProcessCPUTime();
 BENCHMARK (processMode)

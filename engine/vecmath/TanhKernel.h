@@ -3,15 +3,173 @@
 #include "LaneLoop.h"
 #include "ScalarKernels.h"
 
+#include <cstdint>
+
 namespace halvane::vecmath
 {
+// `count` packs worked as one wider pack: each operation is made on every pack in turn, so that
+// the packs' chains (the polynomial and the two divisions) run side by side, and each branch is
+// tested once for all of them, taken where a lane of any pack needs it. Lane j of pack p is lane
+// p * P::lanes + j of the group.
+template <class P, int count>
+struct PackGroup
+{
+    static constexpr int lanes = P::lanes * count;
+    static_assert (lanes <= 32, "a lane mask holds the group's lanes");
+    using ScalarFma = typename P::ScalarFma;
+    struct F
+    {
+        typename P::F pack[count];
+    };
+    struct I
+    {
+        typename P::I pack[count];
+    };
+
+    static F load (const float* p)
+    {
+        F r;
+        for (int j = 0; j < count; ++j)
+            r.pack[j] = P::load (p + j * P::lanes);
+        return r;
+    }
+    static void store (float* p, F x)
+    {
+        for (int j = 0; j < count; ++j)
+            P::store (p + j * P::lanes, x.pack[j]);
+    }
+    static F splat (float x)
+    {
+        return each<F> ([x] { return P::splat (x); });
+    }
+    static I splatInt (int32_t x)
+    {
+        return each<I> ([x] { return P::splatInt (x); });
+    }
+    static F add (F a, F b)
+    {
+        return each<F> ([] (auto u, auto v) { return P::add (u, v); }, a, b);
+    }
+    static F sub (F a, F b)
+    {
+        return each<F> ([] (auto u, auto v) { return P::sub (u, v); }, a, b);
+    }
+    static F mul (F a, F b)
+    {
+        return each<F> ([] (auto u, auto v) { return P::mul (u, v); }, a, b);
+    }
+    static F div (F a, F b)
+    {
+        return each<F> ([] (auto u, auto v) { return P::div (u, v); }, a, b);
+    }
+    static F select (I mask, F a, F b)
+    {
+        return each<F> ([] (auto m, auto u, auto v) { return P::select (m, u, v); }, mask, a, b);
+    }
+    static I bits (F x)
+    {
+        return each<I> ([] (auto u) { return P::bits (u); }, x);
+    }
+    static F asFloat (I x)
+    {
+        return each<F> ([] (auto u) { return P::asFloat (u); }, x);
+    }
+    static I truncateToInt (F x)
+    {
+        return each<I> ([] (auto u) { return P::truncateToInt (u); }, x);
+    }
+    static F toFloat (I x)
+    {
+        return each<F> ([] (auto u) { return P::toFloat (u); }, x);
+    }
+    static int laneMask (I mask)
+    {
+        uint32_t m = 0;
+        for (int j = 0; j < count; ++j)
+            m |= static_cast<uint32_t> (P::laneMask (mask.pack[j])) << (j * P::lanes);
+        return static_cast<int> (m);
+    }
+    // Whether any lane of the mask is set: one lane mask of all the packs' lanes or'ed.
+    static bool anyLane (I mask)
+    {
+        auto any = mask.pack[0];
+        for (int j = 1; j < count; ++j)
+            any = P::orInt (any, mask.pack[j]);
+        return P::laneMask (any) != 0;
+    }
+
+    static I addInt (I a, I b)
+    {
+        return each<I> ([] (auto u, auto v) { return P::addInt (u, v); }, a, b);
+    }
+    static I subInt (I a, I b)
+    {
+        return each<I> ([] (auto u, auto v) { return P::subInt (u, v); }, a, b);
+    }
+    static I andInt (I a, I b)
+    {
+        return each<I> ([] (auto u, auto v) { return P::andInt (u, v); }, a, b);
+    }
+    static I orInt (I a, I b)
+    {
+        return each<I> ([] (auto u, auto v) { return P::orInt (u, v); }, a, b);
+    }
+    static I xorInt (I a, I b)
+    {
+        return each<I> ([] (auto u, auto v) { return P::xorInt (u, v); }, a, b);
+    }
+    static I andNotInt (I a, I b)
+    {
+        return each<I> ([] (auto u, auto v) { return P::andNotInt (u, v); }, a, b);
+    }
+    template <int n>
+    static I shiftLeft (I a)
+    {
+        return each<I> ([] (auto u) { return P::template shiftLeft<n> (u); }, a);
+    }
+    static I equal (I a, I b)
+    {
+        return each<I> ([] (auto u, auto v) { return P::equal (u, v); }, a, b);
+    }
+    static I greater (I a, I b)
+    {
+        return each<I> ([] (auto u, auto v) { return P::greater (u, v); }, a, b);
+    }
+
+private:
+    template <class R, class Op, class... A>
+    static HALVANE_PACK_INLINE R each (Op op, const A&... a)
+    {
+        R r;
+        for (int j = 0; j < count; ++j)
+            r.pack[j] = op (a.pack[j]...);
+        return r;
+    }
+};
+
+template <class P>
+constexpr bool isPackGroup = false;
+template <class P, int count>
+constexpr bool isPackGroup<PackGroup<P, count>> = true;
+
+// Whether any lane of a mask is set.
+template <class P>
+HALVANE_PACK_INLINE bool anyLane (typename P::I mask)
+{
+    if constexpr (isPackGroup<P>)
+        return P::anyLane (mask);
+    else
+        return P::laneMask (mask) != 0;
+}
+
 // tanhf as glibc computes it (the fdlibm algorithm in single precision, with no fused
 // multiply-add on any processor): tanh from expm1f(2|x|) for |x| >= 1 and from expm1f(-2|x|)
 // below; expm1f reduces its argument by k ln2 (split in a high and a low part), evaluates a
 // rational approximation and puts k back into the exponent. Each lane keeps its own branch of
-// expm1f, and a branch is computed only where some lane whose result depends on it takes it; a
-// pack of lanes that all saturate, or are small enough to return early, skips expm1f and the
-// division. Infinities and NaN are left to the scalar kernel.
+// expm1f, and a branch is computed only where some lane whose result depends on it takes it: none
+// where every lane saturates or is small enough to return x (1 + x), but the last division is
+// made all the same (a test to skip it too made every other pack slower). Infinities and NaN are
+// left to the scalar kernel.
 template <class P>
 HALVANE_PACK_INLINE typename P::F tanhPack (typename P::F x, int& scalarLanes)
 {
@@ -34,27 +192,31 @@ HALVANE_PACK_INLINE typename P::F tanhPack (typename P::F x, int& scalarLanes)
         return P::select (tiny, P::mul (x, P::add (one, x)), z);
     };
     const I fromExpm1 = P::andNotInt (P::orInt (saturated, tiny), i (-1));
-    if (P::laneMask (fromExpm1) == 0)
-        return finished (one);
 
     const I atLeastOne = above<P> (ix, 0x3f7fffff);
     const F twiceAbs = P::add (P::asFloat (ix), P::asFloat (ix));
     const I hx = P::bits (twiceAbs);
-    const F a = P::select (atLeastOne, twiceAbs, P::asFloat (P::orInt (hx, i (INT32_MIN))));
+    // a: 2|x| with the sign bit set where |x| < 1, by an or (a select is three operations in SSE2).
+    const I belowOneSign = P::andNotInt (atLeastOne, i (INT32_MIN));
+    const F a = P::asFloat (P::orInt (hx, belowOneSign));
 
-    // expm1f(a): the multiple k of ln2 to take away.
-    I k = P::truncateToInt (
-        P::add (P::mul (f (1.4426950216e+00f), a), P::select (atLeastOne, f (0.5f), f (-0.5f))));
-    k = selectInt<P> (P::andNotInt (atLeastOne, below<P> (hx, 0x3f851592)), i (-1), k);
-    k = selectInt<P> (below<P> (hx, 0x3eb17219), i (0), k);
+    // expm1f(a): the multiple k of ln2 to take away. The library rounds a / ln2 half away from
+    // zero, but takes k = -1 for a in [-1.5 ln2, -ln2 / 2) and k = 0 for |a| <= ln2 / 2. Over all
+    // of the first range the rounding gives -1 (every float of it checked), and over the second,
+    // a / ln2 itself truncated gives 0 (it is below 1 in magnitude), so k comes out of one rounding
+    // whose half is chosen from x while the product is made. (|a| <= ln2 / 2 where
+    // |x| <= ln2 / 4: 2|x| is exact, its exponent field one above that of |x|.)
+    const I halfLn2OrLess = below<P> (ix, 0x3e317219);
+    const F half = P::select (atLeastOne, f (0.5f), P::select (halfLn2OrLess, f (0.0f), f (-0.5f)));
+    const I k = P::truncateToInt (P::add (P::mul (f (1.4426950216e+00f), a), half));
 
     // expm1f(a) is a itself where |a| < 2^-25; elsewhere each lane takes the branch of its k.
     const I returnsA = below<P> (hx, 0x33000000);
     const I reduced = P::andNotInt (returnsA, fromExpm1);
     F expm1 = a;
-    if (P::laneMask (reduced) != 0)
+    if (anyLane<P> (reduced))
     {
-        const auto taken = [reduced] (I branch) { return P::laneMask (P::andInt (branch, reduced)) != 0; };
+        const auto taken = [reduced] (I branch) { return anyLane<P> (P::andInt (branch, reduced)); };
         const F kf = P::toFloat (k);
         const F hi = P::sub (a, P::mul (kf, f (6.9313812256e-01f)));
         const F lo = P::mul (kf, f (9.0580006145e-06f));
@@ -71,9 +233,11 @@ HALVANE_PACK_INLINE typename P::F tanhPack (typename P::F x, int& scalarLanes)
         const F t = P::sub (f (3.0f), P::mul (r1, hfx));
         const F e = P::mul (hxs, P::div (P::sub (r1, t), P::sub (f (6.0f), P::mul (r, t))));
 
+        // k is 0 where expm1 is a itself too: those lanes keep a, and no select at the end.
         const I kIsZero = P::equal (k, i (0));
         if (taken (kIsZero))
-            expm1 = P::select (kIsZero, P::sub (r, P::sub (P::mul (r, e), hxs)), expm1);
+            expm1 =
+                P::select (P::andNotInt (returnsA, kIsZero), P::sub (r, P::sub (P::mul (r, e), hxs)), expm1);
         const I kIsMinusOne = P::equal (k, i (-1));
         const I far = P::orInt (below<P> (k, -1), above<P> (k, 56));
         const I near = P::andInt (above<P> (k, 0), below<P> (k, 23));
@@ -105,7 +269,6 @@ HALVANE_PACK_INLINE typename P::F tanhPack (typename P::F x, int& scalarLanes)
                 }
             }
         }
-        expm1 = P::select (returnsA, a, expm1);
     }
 
     // tanh from expm1.
@@ -117,9 +280,42 @@ HALVANE_PACK_INLINE typename P::F tanhPack (typename P::F x, int& scalarLanes)
     return finished (P::select (atLeastOne, P::sub (one, quotient), quotient));
 }
 
+// tanhPack over the full packs (or groups) of `in` from its start, as forEachPack runs a kernel
+// but with tanhPack called by name, so that it is inlined into the loop however large the group;
+// the lanes it leaves go to the scalar kernel. Returns how many values it took.
+template <class P>
+HALVANE_PACK_INLINE int tanhOverPacks (const float* in, float* out, int n)
+{
+    int i = 0;
+    for (; i + P::lanes <= n; i += P::lanes)
+    {
+        const auto x = P::load (in + i);
+        int scalarLanes = 0;
+        const auto y = tanhPack<P> (x, scalarLanes);
+        if (scalarLanes == 0)
+        {
+            P::store (out + i, y);
+            continue;
+        }
+        alignas (32) float lanes[P::lanes];
+        P::store (lanes, x);
+        P::store (out + i, y);
+        for (int j = 0; j < P::lanes; ++j)
+            if ((scalarLanes >> j) & 1)
+                out[i + j] = ScalarKernels<typename P::ScalarFma>::tanh (lanes[j]);
+    }
+    return i;
+}
+
+// Groups of four packs (the engine's 32-value chunks in one group or two), then single packs, then
+// the values one at a time. Four packs side by side take about three quarters of the time of one
+// pack after another, with SSE2 as with AVX2.
 template <class P>
 void tanhArray (const float* in, float* out, int n)
 {
-    forEachPack<P> (in, out, n, tanhPack<P>, ScalarKernels<typename P::ScalarFma>::tanh);
+    int i = tanhOverPacks<PackGroup<P, 4>> (in, out, n);
+    i += tanhOverPacks<P> (in + i, out + i, n - i);
+    for (; i < n; ++i)
+        out[i] = ScalarKernels<typename P::ScalarFma>::tanh (in[i]);
 }
 } // namespace halvane::vecmath

@@ -409,14 +409,14 @@ TEST (VectorMathGuard, ChoosesTheWidestPathTheProcessorRuns)
     EXPECT_EQ (VectorMath::withPath (Path::scalar).path(), Path::scalar);
 }
 
-// Lengths around the pack widths, in place and out of place, with lanes the packs leave to the
-// scalar kernels (NaN, infinities, huge arguments, negative bases) among ordinary ones, on every
-// path.
+// Lengths around the pack widths (and tanh's groups of four packs, with a pack and a tail after
+// them), in place and out of place, with lanes the packs leave to the scalar kernels (NaN,
+// infinities, huge arguments, negative bases) among ordinary ones, on every path.
 TEST (VectorMathArrays, TailsInPlaceAndScalarLanesGiveTheScalarBits)
 {
     const float awkward[] = {0.3f, NAN, -2.5f, INFINITY, 1e30f, -0.0f, 200.0f, 1e-42f, 7.0f, -90.0f, 0.7f};
     for (const auto& maths : runnablePaths())
-        for (int n = 0; n <= 19; ++n)
+        for (int n = 0; n <= 47; ++n)
         {
             std::vector<float> in (static_cast<size_t> (n)), out (static_cast<size_t> (n));
             for (int i = 0; i < n; ++i)
@@ -471,6 +471,52 @@ TEST (VectorMathArrays, SinesOfLanesInMixedQuadrantsGiveTheScalarBits)
                         << pathName (maths.path()) << " odd lanes 0x" << std::hex << oddLanes << " lane "
                         << j;
             }
+}
+
+// tanh's packs compute a branch only where some lane takes it, and work in groups of packs that
+// share that test: one lane of each branch, at every position of arrays the length of the widest
+// group and a pack more, among lanes that all take another branch, gives the scalar kernels' bits.
+TEST (VectorMathArrays, TanhOfOneLaneInABranchOfItsOwnGivesTheScalarBits)
+{
+    struct Branch
+    {
+        const char* name;
+        float x;
+    };
+    // The ranges of x where expm1f(+-2|x|) takes each branch of its k, and tanh's own early
+    // returns, both signs, with the first and last floats of each range.
+    const Branch branches[] = {
+        {"x (1 + x)", 1e-20f},
+        {"x (1 + x), its last", -fromBits (0x23ffffffu)},
+        {"expm1 of a itself, its first", fromBits (0x24000000u)},
+        {"expm1 of a itself, its last", -fromBits (0x327fffffu)},
+        {"k = 0, its first", fromBits (0x32800000u)},
+        {"k = 0", -0.1f},
+        {"k = 0, its last", fromBits (0x3e317218u)},
+        {"k = -1, its first", -fromBits (0x3e317219u)},
+        {"k = -1, its last", fromBits (0x3f051591u)},
+        {"k below -1, its first", -fromBits (0x3f051592u)},
+        {"k below -1, its last", fromBits (0x3f7fffffu)},
+        {"k from 1 to 22, its first", -1.0f},
+        {"k from 23 to 56", 10.0f},
+        {"k from 23 to 56, its last", -fromBits (0x41afffffu)},
+        {"saturated", 22.0f},
+    };
+    constexpr int length = 40;
+    for (const auto& maths : runnablePaths())
+        for (const auto& background : branches)
+            for (const auto& odd : branches)
+                for (int position = 0; position < length; ++position)
+                {
+                    std::vector<float> in (length, background.x), out (length);
+                    in[static_cast<size_t> (position)] = odd.x;
+                    maths.tanh (in.data(), out.data(), length);
+                    for (int i = 0; i < length; ++i)
+                        ASSERT_EQ (bitsOf (out[static_cast<size_t> (i)]),
+                                   bitsOf (scalar::tanh (in[static_cast<size_t> (i)])))
+                            << pathName (maths.path()) << " lane " << i << ": " << odd.name << " at "
+                            << position << " among " << background.name;
+                }
 }
 
 TEST (VectorMathArrays, AllocatesNothingAndTakesNoLock)
