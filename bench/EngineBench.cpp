@@ -173,6 +173,42 @@ void tanhChunks (benchmark::State& state)
         benchmark::Counter (static_cast<double> (state.iterations()) * blockSize * 1e-9,
                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+/** pow alone through a path (range 1, as above), called on 32-value chunks with one exponent as
+    the engine calls it: the voices' expander exponent on small levels (range 0 = 0), the input
+    compressor's on levels near one (1), a rate's on values near one (2). Reports nanoseconds per
+    value. */
+void powChunks (benchmark::State& state)
+{
+    using halvane::vecmath::VectorMath;
+    const auto maths = VectorMath::withPath (static_cast<VectorMath::Path> (state.range (1)));
+    if (static_cast<int> (maths.path()) != state.range (1))
+    {
+        state.SkipWithError ("the processor has no such path");
+        return;
+    }
+    constexpr int chunk = 32;
+    constexpr float exponents[] = {0.33333334f, -0.25f, 80.0f};
+    const auto which = static_cast<size_t> (state.range (0));
+    std::array<float, blockSize> in{}, out{};
+    for (int i = 0; i < blockSize; ++i)
+    {
+        const auto wave = static_cast<float> (0.5 + 0.5 * std::sin (0.05 * i));
+        in[static_cast<size_t> (i)] = which == 0   ? 0.01f * wave + 0.0015f
+                                      : which == 1 ? 0.5f * wave + 0.6f
+                                                   : 1.0f + 0.01f * wave;
+    }
+
+    for (auto _ : state)
+    {
+        for (int from = 0; from < blockSize; from += chunk)
+            maths.pow (in.data() + from, exponents[which], out.data() + from, chunk);
+        benchmark::DoNotOptimize (out.data());
+    }
+    state.counters["ns_per_value"] =
+        benchmark::Counter (static_cast<double> (state.iterations()) * blockSize * 1e-9,
+                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 } // namespace
 
 BENCHMARK (vectorFloor)
@@ -183,6 +219,11 @@ BENCHMARK (vectorFloor)
 BENCHMARK (tanhChunks)
     ->ArgsProduct ({{1, 4}, {3, 2, 1, 0}})
     ->ArgNames ({"scale", "path"})
+    ->Unit (benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK (powChunks)
+    ->ArgsProduct ({{0, 1, 2}, {3, 2, 1, 0}})
+    ->ArgNames ({"exponent", "path"})
     ->Unit (benchmark::kMicrosecond)
     ->MeasureProcessCPUTime();
 BENCHMARK (processMode)

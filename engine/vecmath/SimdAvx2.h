@@ -101,6 +101,36 @@ struct Avx2
         return _mm256_i64gather_epi64 (reinterpret_cast<const long long*> (table), index, 8);
     }
     static D gatherDouble (const double* table, H index) { return _mm256_i32gather_pd (table, index, 8); }
+
+    // The entries of a table of 16 doubles for all eight lanes (at the index's low four bits, the
+    // bits above ignored), lanes 0 to 3 in `low`, 4 to 7 in `high`. Each 32-bit word is picked from
+    // registers by vpermps, which costs less here than two gathers of four doubles: the table's low
+    // and high words in registers of their own (constants, where the table is one), the index in
+    // the order 0 1 4 5 2 3 6 7, so that interleaving the two words within each 128-bit half gives
+    // lanes 0 to 3, then 4 to 7.
+    static void lookup16Doubles (const double* table, I index, D& low, D& high)
+    {
+        const I order = _mm256_permute4x64_epi64 (index, 0xd8);
+        const F secondEight = _mm256_castsi256_ps (_mm256_slli_epi32 (order, 28)); // index bit 3 to the sign
+        const auto words = [] (const double* entries, int pick)
+        {
+            // Entries 0 to 7 of `entries`, their low (pick 0) or high (1) words in order.
+            const F first = _mm256_castpd_ps (_mm256_loadu_pd (entries));
+            const F second = _mm256_castpd_ps (_mm256_loadu_pd (entries + 4));
+            const F mixed =
+                pick == 0 ? _mm256_shuffle_ps (first, second, 0x88) : _mm256_shuffle_ps (first, second, 0xdd);
+            return _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (mixed), 0xd8));
+        };
+        const auto lookUp = [&] (int pick)
+        {
+            const F a = _mm256_permutevar8x32_ps (words (table, pick), order);
+            const F b = _mm256_permutevar8x32_ps (words (table + 8, pick), order);
+            return _mm256_blendv_ps (a, b, secondEight);
+        };
+        const F lowWords = lookUp (0), highWords = lookUp (1);
+        low = _mm256_castps_pd (_mm256_unpacklo_ps (lowWords, highWords));
+        high = _mm256_castps_pd (_mm256_unpackhi_ps (lowWords, highWords));
+    }
     static H lowInts (I x) { return _mm256_castsi256_si128 (x); }
     static H highInts (I x) { return _mm256_extracti128_si256 (x, 1); }
     static D toDouble (H x) { return _mm256_cvtepi32_pd (x); }
