@@ -115,6 +115,28 @@ private:
     template <typename Isa>
     void updateMixGains (const halvane::vecmath::VectorMath& maths, float mixValue) noexcept;
 
+    /** Mixes samples first..first + length - 1 of the wet signal, at constant gains, into the dry
+        channels starting at left and right. */
+    static HALVANE_STAGE_INLINE void mixWithGains (float dry, float wetLevel, const Wet& wet, float* left,
+                                                   float* right, int length, int first = 0) noexcept
+    {
+        const float* wetLeft = wet.left.data() + first;
+        const float* wetRight = wet.right.data() + first;
+        if (right != nullptr)
+        {
+            for (int i = 0; i < length; ++i)
+            {
+                left[i] = dry * left[i] + wetLevel * wetLeft[i];
+                right[i] = dry * right[i] + wetLevel * wetRight[i];
+            }
+        }
+        else
+        {
+            for (int i = 0; i < length; ++i)
+                left[i] = dry * left[i] + (wetRight[i] + wetLeft[i]) * monoFold * wetLevel;
+        }
+    }
+
     float coreLeft = 0.0f;
     float coreRight = 0.0f;
     float wetAverage = 0.0f;
@@ -198,20 +220,23 @@ template <typename Isa>
 void OutputCore::mix (const halvane::vecmath::VectorMath& maths, const float* mixValues, const Wet& wet,
                       float* left, float* right, int length) noexcept
 {
+    // Mix mostly stands still for whole chunks: then every sample takes the gains already kept, and
+    // the loops below, with no call that might change the gains, run in vector lanes.
+    const float keptMix = cachedMix;
+    int samplesAtKeptMix = 0;
+    for (int i = 0; i < length; ++i)
+        samplesAtKeptMix += juce::exactlyEqual (mixValues[i], keptMix) ? 1 : 0;
+
+    if (samplesAtKeptMix == length)
+    {
+        mixWithGains (dryGain, wetGain, wet, left, right, length);
+        return;
+    }
+
     for (int i = 0; i < length; ++i)
     {
         updateMixGains<Isa> (maths, mixValues[i]);
-
-        const float dryLeft = left[i];
-        if (right != nullptr)
-        {
-            left[i] = dryGain * dryLeft + wetGain * wet.left[i];
-            right[i] = dryGain * right[i] + wetGain * wet.right[i];
-        }
-        else
-        {
-            left[i] = dryGain * dryLeft + (wet.right[i] + wet.left[i]) * monoFold * wetGain;
-        }
+        mixWithGains (dryGain, wetGain, wet, left + i, right != nullptr ? right + i : nullptr, 1, i);
     }
 }
 
