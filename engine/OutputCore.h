@@ -171,9 +171,17 @@ void OutputCore::drive (const BlockConstants& k, const halvane::vecmath::VectorM
     ChunkLayout::ChunkValues driveLeft, driveRight, coreScales;
     ChunkLayout::ChunkValues tanhLeft, tanhRight;
     ChunkLayout::ChunkValues levels;
+    // The weights mostly stand still for whole chunks: then one vector test finds it, the first
+    // sample's level is the level of every sample, and the rest is a fill.
+    const float firstLevelInput = sums.weightSquareSum[from];
+    int samplesAtFirstInput = 0;
+    for (int i = from; i < to; ++i)
+        samplesAtFirstInput += juce::exactlyEqual (sums.weightSquareSum[i], firstLevelInput) ? 1 : 0;
+    const int levelsWorkedOut = samplesAtFirstInput == to - from ? from + 1 : to;
+
     float levelInput = -1.0f;
     float level = 0.0f;
-    for (int i = from; i < to; ++i)
+    for (int i = from; i < levelsWorkedOut; ++i)
     {
         if (!juce::exactlyEqual (sums.weightSquareSum[i], levelInput))
         {
@@ -182,6 +190,7 @@ void OutputCore::drive (const BlockConstants& k, const halvane::vecmath::VectorM
         }
         levels[i] = level;
     }
+    std::fill (levels.begin() + levelsWorkedOut, levels.begin() + to, level);
 
     // The softness is worked out again on every sample, which gives the bits of the value kept
     // (equal inputs, +0 and -0 included, give equal softnesses), so that this loop, with its
