@@ -72,6 +72,33 @@ public:
     void mix (const halvane::vecmath::VectorMath& maths, const float* mixValues, const Wet& wet, float* left,
               float* right, int length) noexcept;
 
+    /** True when Mix stands still over the chunk at the value whose gains are kept, so that every
+        sample mixes at keptDryGain and keptWetGain. */
+    HALVANE_STAGE_INLINE bool mixStandsStill (const float* mixValues, int length) const noexcept
+    {
+        const float keptMix = cachedMix;
+        int samplesAtKeptMix = 0;
+        for (int i = 0; i < length; ++i)
+            samplesAtKeptMix += juce::exactlyEqual (mixValues[i], keptMix) ? 1 : 0;
+        return samplesAtKeptMix == length;
+    }
+    float keptDryGain() const noexcept { return dryGain; }
+    float keptWetGain() const noexcept { return wetGain; }
+
+    /** Sample i of a stereo and of a mono buffer, mixed at constant gains. */
+    static HALVANE_STAGE_INLINE void mixStereoSample (float dry, float wetLevel, float wetLeft,
+                                                      float wetRight, float* left, float* right,
+                                                      int i) noexcept
+    {
+        left[i] = dry * left[i] + wetLevel * wetLeft;
+        right[i] = dry * right[i] + wetLevel * wetRight;
+    }
+    static HALVANE_STAGE_INLINE void mixMonoSample (float dry, float wetLevel, float wetLeft, float wetRight,
+                                                    float* left, int i) noexcept
+    {
+        left[i] = dry * left[i] + (wetRight + wetLeft) * monoFold * wetLevel;
+    }
+
     /** The Langevin function L(z) = coth z - 1/z, with its series near 0. */
     static float langevin (float z) noexcept;
 
@@ -125,15 +152,12 @@ private:
         if (right != nullptr)
         {
             for (int i = 0; i < length; ++i)
-            {
-                left[i] = dry * left[i] + wetLevel * wetLeft[i];
-                right[i] = dry * right[i] + wetLevel * wetRight[i];
-            }
+                mixStereoSample (dry, wetLevel, wetLeft[i], wetRight[i], left, right, i);
         }
         else
         {
             for (int i = 0; i < length; ++i)
-                left[i] = dry * left[i] + (wetRight[i] + wetLeft[i]) * monoFold * wetLevel;
+                mixMonoSample (dry, wetLevel, wetLeft[i], wetRight[i], left, i);
         }
     }
 
@@ -231,12 +255,7 @@ void OutputCore::mix (const halvane::vecmath::VectorMath& maths, const float* mi
 {
     // Mix mostly stands still for whole chunks: then every sample takes the gains already kept, and
     // the loops below, with no call that might change the gains, run in vector lanes.
-    const float keptMix = cachedMix;
-    int samplesAtKeptMix = 0;
-    for (int i = 0; i < length; ++i)
-        samplesAtKeptMix += juce::exactlyEqual (mixValues[i], keptMix) ? 1 : 0;
-
-    if (samplesAtKeptMix == length)
+    if (mixStandsStill (mixValues, length))
     {
         mixWithGains (dryGain, wetGain, wet, left, right, length);
         return;
