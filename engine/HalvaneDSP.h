@@ -159,13 +159,38 @@ void HalvaneDSP::processChunk (const ModeVoicing& voicing, const BlockConstants&
         InputStage::shape<Isa> (voicing, maths, inputs, 0, length, shaped);
 
         // The cores' low-passes and the input's filters do not depend on each other: one loop
-        // runs their recurrences side by side.
+        // runs their recurrences side by side. Where Mix stands still, each sample is mixed in
+        // there too, in the time the recurrences' chains leave free (the input has been read).
         auto cores = output.cores();
         auto filters = input.filters();
-        for (int i = 0; i < length; ++i)
+        const auto runRecurrences = [&] (auto&& mixSample)
         {
-            OutputCore::stepCores (cores, targets, i, k.toneCoeff, wet);
-            InputStage::stepFilters (filters, k, shaped, i, emphasised, compressorBase);
+            for (int i = 0; i < length; ++i)
+            {
+                OutputCore::stepCores (cores, targets, i, k.toneCoeff, wet);
+                InputStage::stepFilters (filters, k, shaped, i, emphasised, compressorBase);
+                mixSample (i);
+            }
+        };
+        if (output.mixStandsStill (knobs.mix.data(), length))
+        {
+            const float dryGain = output.keptDryGain();
+            const float wetGain = output.keptWetGain();
+            if (right != nullptr)
+                runRecurrences (
+                    [&] (int i) {
+                        OutputCore::mixStereoSample (dryGain, wetGain, cores.left, cores.right, left, right,
+                                                     i);
+                    });
+            else
+                runRecurrences (
+                    [&] (int i)
+                    { OutputCore::mixMonoSample (dryGain, wetGain, cores.left, cores.right, left, i); });
+        }
+        else
+        {
+            runRecurrences ([] (int) {});
+            output.mix<Isa> (maths, knobs.mix.data(), wet, left, right, length);
         }
         output.keepCores (cores);
         input.keepFilters (filters);
@@ -182,9 +207,8 @@ void HalvaneDSP::processChunk (const ModeVoicing& voicing, const BlockConstants&
             voices.run<Isa> (voicing, k, maths, placement, line, i, i + 1, sums);
             output.run<Isa> (k, maths, sums, knobs.flux.data(), i, i + 1, wet);
         }
+        output.mix<Isa> (maths, knobs.mix.data(), wet, left, right, length);
     }
-
-    output.mix<Isa> (maths, knobs.mix.data(), wet, left, right, length);
 }
 
 extern template void HalvaneDSP::processChunks<StageIsa::Baseline> (const ModeVoicing&, const BlockConstants&,

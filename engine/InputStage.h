@@ -5,6 +5,7 @@
 #include "engine/vecmath/VectorMath.h"
 
 #include <cmath>
+#include <limits>
 
 /** The input's way into the line: the dry channels folded to mono, saturated together with the
     wet feedback, pre-emphasised, compressed and written, one sample per sample. */
@@ -68,6 +69,41 @@ private:
     static constexpr float compressorFloor = 0.003f;
     static constexpr float compressorExponent = -0.25f;
 
+    /** A non-finite sample from upstream would stay in the line, the envelopes and the feedback
+        for good; it enters as silence instead. The channels are tested, not their sum: two large
+        finite samples may add up to infinity, and those pass as they are. (std::isfinite, written
+        as the comparison it is, so that the compiler's vectoriser takes it.) */
+    static HALVANE_STAGE_INLINE bool isFinite (float x) noexcept
+    {
+        return std::abs (x) <= std::numeric_limits<float>::max();
+    }
+
+    /** The saturator's input of one stereo sample, given the feedback it adds. */
+    static HALVANE_STAGE_INLINE float shapedSample (const ModeVoicing& voicing, float dryLeft, float dryRight,
+                                                    float flux, float feedback) noexcept
+    {
+        const float monoInput = (dryRight + dryLeft) * 0.5f;
+        const float input = isFinite (dryLeft) & isFinite (dryRight) ? monoInput : 0.0f;
+        return flux * voicing.feedbackAmount * feedback + input;
+    }
+
+    /** The same for one mono sample. */
+    static HALVANE_STAGE_INLINE float shapedSample (const ModeVoicing& voicing, float dryLeft, float flux,
+                                                    float feedback) noexcept
+    {
+        const float input = isFinite (dryLeft) ? dryLeft : 0.0f;
+        return flux * voicing.feedbackAmount * feedback + input;
+    }
+
+    /** Sample i of the chunk, mono or stereo. */
+    static HALVANE_STAGE_INLINE float shapedSample (const ModeVoicing& voicing, const Inputs& in, int i,
+                                                    float feedback) noexcept
+    {
+        return in.dryRight != nullptr
+                   ? shapedSample (voicing, in.dryLeft[i], in.dryRight[i], in.flux[i], feedback)
+                   : shapedSample (voicing, in.dryLeft[i], in.flux[i], feedback);
+    }
+
     float lowpass = 0.0f;
     float envelope = 0.0f;
 };
@@ -90,18 +126,27 @@ template <typename Isa>
 void InputStage::shape (const ModeVoicing& voicing, const halvane::vecmath::VectorMath& maths,
                         const Inputs& in, int from, int to, ChunkLayout::ChunkValues& shaped) noexcept
 {
-    for (int i = from; i < to; ++i)
+    // The chunk's first sample takes the feedback the chunk before left; every other the one of
+    // the sample before it. With that sample apart, and mono apart from stereo, the loops run in
+    // vector lanes.
+    int first = from;
+    if (first == 0 && first < to)
     {
-        const float dryLeft = in.dryLeft[i];
-        const float dryRight = in.dryRight != nullptr ? in.dryRight[i] : 0.0f;
-        const float monoInput = in.dryRight != nullptr ? (dryRight + dryLeft) * 0.5f : dryLeft;
-        // A non-finite sample from upstream would stay in the line, the envelopes and the
-        // feedback for good; it enters as silence instead. The channels are tested, not their
-        // sum: two large finite samples may add up to infinity, and those pass as they are.
-        const bool inputIsFinite = std::isfinite (dryLeft) && std::isfinite (dryRight);
-        const float input = inputIsFinite ? monoInput : 0.0f;
-        const float feedback = i == 0 ? in.feedbackAtStart : in.feedback[i - 1];
-        shaped[i] = in.flux[i] * voicing.feedbackAmount * feedback + input;
+        shaped[0] = shapedSample (voicing, in, 0, in.feedbackAtStart);
+        first = 1;
+    }
+
+    if (in.dryRight != nullptr)
+    {
+        for (int i = first; i < to; ++i)
+            shaped[static_cast<size_t> (i)] =
+                shapedSample (voicing, in.dryLeft[i], in.dryRight[i], in.flux[i], in.feedback[i - 1]);
+    }
+    else
+    {
+        for (int i = first; i < to; ++i)
+            shaped[static_cast<size_t> (i)] =
+                shapedSample (voicing, in.dryLeft[i], in.flux[i], in.feedback[i - 1]);
     }
 
     maths.tanh (shaped.data() + from, shaped.data() + from, to - from);

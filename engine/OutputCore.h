@@ -72,6 +72,33 @@ public:
     void mix (const halvane::vecmath::VectorMath& maths, const float* mixValues, const Wet& wet, float* left,
               float* right, int length) noexcept;
 
+    /** True when Mix stands still over the chunk at the value whose gains are kept, so that every
+        sample mixes at keptDryGain and keptWetGain. */
+    HALVANE_STAGE_INLINE bool mixStandsStill (const float* mixValues, int length) const noexcept
+    {
+        const float keptMix = cachedMix;
+        int samplesAtKeptMix = 0;
+        for (int i = 0; i < length; ++i)
+            samplesAtKeptMix += juce::exactlyEqual (mixValues[i], keptMix) ? 1 : 0;
+        return samplesAtKeptMix == length;
+    }
+    float keptDryGain() const noexcept { return dryGain; }
+    float keptWetGain() const noexcept { return wetGain; }
+
+    /** Sample i of a stereo and of a mono buffer, mixed at constant gains. */
+    static HALVANE_STAGE_INLINE void mixStereoSample (float dry, float wetLevel, float wetLeft,
+                                                      float wetRight, float* left, float* right,
+                                                      int i) noexcept
+    {
+        left[i] = dry * left[i] + wetLevel * wetLeft;
+        right[i] = dry * right[i] + wetLevel * wetRight;
+    }
+    static HALVANE_STAGE_INLINE void mixMonoSample (float dry, float wetLevel, float wetLeft, float wetRight,
+                                                    float* left, int i) noexcept
+    {
+        left[i] = dry * left[i] + (wetRight + wetLeft) * monoFold * wetLevel;
+    }
+
     /** The Langevin function L(z) = coth z - 1/z, with its series near 0. */
     static float langevin (float z) noexcept;
 
@@ -115,6 +142,25 @@ private:
     template <typename Isa>
     void updateMixGains (const halvane::vecmath::VectorMath& maths, float mixValue) noexcept;
 
+    /** Mixes samples first..first + length - 1 of the wet signal, at constant gains, into the dry
+        channels starting at left and right. */
+    static HALVANE_STAGE_INLINE void mixWithGains (float dry, float wetLevel, const Wet& wet, float* left,
+                                                   float* right, int length, int first = 0) noexcept
+    {
+        const float* wetLeft = wet.left.data() + first;
+        const float* wetRight = wet.right.data() + first;
+        if (right != nullptr)
+        {
+            for (int i = 0; i < length; ++i)
+                mixStereoSample (dry, wetLevel, wetLeft[i], wetRight[i], left, right, i);
+        }
+        else
+        {
+            for (int i = 0; i < length; ++i)
+                mixMonoSample (dry, wetLevel, wetLeft[i], wetRight[i], left, i);
+        }
+    }
+
     float coreLeft = 0.0f;
     float coreRight = 0.0f;
     float wetAverage = 0.0f;
@@ -149,9 +195,17 @@ void OutputCore::drive (const BlockConstants& k, const halvane::vecmath::VectorM
     ChunkLayout::ChunkValues driveLeft, driveRight, coreScales;
     ChunkLayout::ChunkValues tanhLeft, tanhRight;
     ChunkLayout::ChunkValues levels;
+    // The weights mostly stand still for whole chunks: then one vector test finds it, the first
+    // sample's level is the level of every sample, and the rest is a fill.
+    const float firstLevelInput = sums.weightSquareSum[from];
+    int samplesAtFirstInput = 0;
+    for (int i = from; i < to; ++i)
+        samplesAtFirstInput += juce::exactlyEqual (sums.weightSquareSum[i], firstLevelInput) ? 1 : 0;
+    const int levelsWorkedOut = samplesAtFirstInput == to - from ? from + 1 : to;
+
     float levelInput = -1.0f;
     float level = 0.0f;
-    for (int i = from; i < to; ++i)
+    for (int i = from; i < levelsWorkedOut; ++i)
     {
         if (!juce::exactlyEqual (sums.weightSquareSum[i], levelInput))
         {
@@ -160,6 +214,7 @@ void OutputCore::drive (const BlockConstants& k, const halvane::vecmath::VectorM
         }
         levels[i] = level;
     }
+    std::fill (levels.begin() + levelsWorkedOut, levels.begin() + to, level);
 
     // The softness is worked out again on every sample, which gives the bits of the value kept
     // (equal inputs, +0 and -0 included, give equal softnesses), so that this loop, with its
@@ -198,20 +253,18 @@ template <typename Isa>
 void OutputCore::mix (const halvane::vecmath::VectorMath& maths, const float* mixValues, const Wet& wet,
                       float* left, float* right, int length) noexcept
 {
+    // Mix mostly stands still for whole chunks: then every sample takes the gains already kept, and
+    // the loops below, with no call that might change the gains, run in vector lanes.
+    if (mixStandsStill (mixValues, length))
+    {
+        mixWithGains (dryGain, wetGain, wet, left, right, length);
+        return;
+    }
+
     for (int i = 0; i < length; ++i)
     {
         updateMixGains<Isa> (maths, mixValues[i]);
-
-        const float dryLeft = left[i];
-        if (right != nullptr)
-        {
-            left[i] = dryGain * dryLeft + wetGain * wet.left[i];
-            right[i] = dryGain * right[i] + wetGain * wet.right[i];
-        }
-        else
-        {
-            left[i] = dryGain * dryLeft + (wet.right[i] + wet.left[i]) * monoFold * wetGain;
-        }
+        mixWithGains (dryGain, wetGain, wet, left + i, right != nullptr ? right + i : nullptr, 1, i);
     }
 }
 

@@ -43,10 +43,12 @@ void ParameterIntake::readChunk (int length, KnobChunk& knobs) noexcept
         auto& smoother = smoothers[knob];
         auto& out = *values[knob];
 
-        // A smoother that has reached its target returns the target from then on.
+        // A smoother that has reached its target returns the target from then on. The whole array
+        // takes it, whatever the length: a fill of fixed size is a few unrolled vector stores, and
+        // the slots past the length go unread.
         if (!smoother.isSmoothing())
         {
-            std::fill_n (out.begin(), length, smoother.getTargetValue());
+            out.fill (smoother.getTargetValue());
             continue;
         }
 
