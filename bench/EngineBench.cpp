@@ -144,10 +144,10 @@ void vectorFloor (benchmark::State& state)
         benchmark::Counter (frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-/** tanh alone through a path (range 1, as above), called on 32-value chunks as the engine calls
-    it, on arguments like the engine's: a slow wave scaled by range 0 (1: mostly within +-1, 4:
-    over every branch of the kernel up to saturation). Reports nanoseconds per value. */
-void tanhChunks (benchmark::State& state)
+/** One float function alone through a path (range 1, as above), called on 32-value chunks of a
+    block of arguments as the engine calls it. Reports nanoseconds per value. */
+template <typename Call>
+void timeChunks (benchmark::State& state, const std::array<float, blockSize>& in, Call call)
 {
     using halvane::vecmath::VectorMath;
     const auto maths = VectorMath::withPath (static_cast<VectorMath::Path> (state.range (1)));
@@ -157,16 +157,11 @@ void tanhChunks (benchmark::State& state)
         return;
     }
     constexpr int chunk = 32;
-    const auto scale = static_cast<float> (state.range (0));
-    std::array<float, blockSize> in{}, out{};
-    for (int i = 0; i < blockSize; ++i)
-        in[static_cast<size_t> (i)] =
-            scale * static_cast<float> (std::sin (0.05 * i) * (0.6 + 0.4 * std::sin (0.0123 * i)));
-
+    std::array<float, blockSize> out{};
     for (auto _ : state)
     {
         for (int from = 0; from < blockSize; from += chunk)
-            maths.tanh (in.data() + from, out.data() + from, chunk);
+            call (maths, in.data() + from, out.data() + from, chunk);
         benchmark::DoNotOptimize (out.data());
     }
     state.counters["ns_per_value"] =
@@ -174,23 +169,28 @@ void tanhChunks (benchmark::State& state)
                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-/** pow alone through a path (range 1, as above), called on 32-value chunks with one exponent as
-    the engine calls it: the voices' expander exponent on small levels (range 0 = 0), the input
-    compressor's on levels near one (1), a rate's on values near one (2). Reports nanoseconds per
-    value. */
+/** tanh alone on arguments like the engine's: a slow wave scaled by range 0 (1: mostly within
+    +-1, 4: over every branch of the kernel up to saturation). */
+void tanhChunks (benchmark::State& state)
+{
+    const auto scale = static_cast<float> (state.range (0));
+    std::array<float, blockSize> in{};
+    for (int i = 0; i < blockSize; ++i)
+        in[static_cast<size_t> (i)] =
+            scale * static_cast<float> (std::sin (0.05 * i) * (0.6 + 0.4 * std::sin (0.0123 * i)));
+    timeChunks (state, in,
+                [] (const halvane::vecmath::VectorMath& maths, const float* x, float* y, int n)
+                { maths.tanh (x, y, n); });
+}
+
+/** pow alone with one exponent, as the engine calls it: the voices' expander exponent on small
+    levels (range 0 = 0), the input compressor's on levels near one (1), a rate's on values near
+    one (2). */
 void powChunks (benchmark::State& state)
 {
-    using halvane::vecmath::VectorMath;
-    const auto maths = VectorMath::withPath (static_cast<VectorMath::Path> (state.range (1)));
-    if (static_cast<int> (maths.path()) != state.range (1))
-    {
-        state.SkipWithError ("the processor has no such path");
-        return;
-    }
-    constexpr int chunk = 32;
     constexpr float exponents[] = {0.33333334f, -0.25f, 80.0f};
     const auto which = static_cast<size_t> (state.range (0));
-    std::array<float, blockSize> in{}, out{};
+    std::array<float, blockSize> in{};
     for (int i = 0; i < blockSize; ++i)
     {
         const auto wave = static_cast<float> (0.5 + 0.5 * std::sin (0.05 * i));
@@ -198,16 +198,10 @@ void powChunks (benchmark::State& state)
                                       : which == 1 ? 0.5f * wave + 0.6f
                                                    : 1.0f + 0.01f * wave;
     }
-
-    for (auto _ : state)
-    {
-        for (int from = 0; from < blockSize; from += chunk)
-            maths.pow (in.data() + from, exponents[which], out.data() + from, chunk);
-        benchmark::DoNotOptimize (out.data());
-    }
-    state.counters["ns_per_value"] =
-        benchmark::Counter (static_cast<double> (state.iterations()) * blockSize * 1e-9,
-                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const float exponent = exponents[which];
+    timeChunks (state, in,
+                [exponent] (const halvane::vecmath::VectorMath& maths, const float* x, float* y, int n)
+                { maths.pow (x, exponent, y, n); });
 }
 } // namespace
 
